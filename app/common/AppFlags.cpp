@@ -1,0 +1,263 @@
+#include "app/common/AppFlags.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace nagar::app {
+
+bool AppFlags::Has(std::string_view name) const { return Find(name) != nullptr; }
+
+const AppFlags::Value* AppFlags::Find(std::string_view name) const {
+    for (const Entry& entry : entries_) {
+        if (entry.name == name) return &entry.value;
+    }
+    return nullptr;
+}
+
+void AppFlags::Set(std::string_view name, Value value) {
+    for (Entry& entry : entries_) {
+        if (entry.name == name) {
+            entry.value = std::move(value);
+            return;
+        }
+    }
+    entries_.push_back({std::string(name), std::move(value)});
+}
+
+namespace {
+
+template <typename T> T GetOr(const AppFlags::Value* value, T fallback) {
+    if (value == nullptr) return fallback;
+    const T* typed = std::get_if<T>(value);
+    return typed != nullptr ? *typed : fallback;
+}
+
+} // namespace
+
+int64_t AppFlags::GetInt(std::string_view name, int64_t fallback) const {
+    return GetOr(Find(name), fallback);
+}
+
+uint64_t AppFlags::GetUnsigned(std::string_view name, uint64_t fallback) const {
+    return GetOr(Find(name), fallback);
+}
+
+double AppFlags::GetFloat(std::string_view name, double fallback) const {
+    return GetOr(Find(name), fallback);
+}
+
+FlagSize AppFlags::GetSize(std::string_view name, FlagSize fallback) const {
+    return GetOr(Find(name), fallback);
+}
+
+std::string AppFlags::GetText(std::string_view name, std::string_view fallback) const {
+    return GetOr(Find(name), std::string(fallback));
+}
+
+namespace {
+
+std::string Dashed(std::string_view name) { return "--" + std::string(name); }
+
+// Whole text must be the number: from_chars alone would accept "12abc" as 12.
+template <typename T> std::errc ParseNumber(std::string_view text, T& out) {
+    if (text.empty()) return std::errc::invalid_argument;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    if (ec == std::errc{} && ptr != end) return std::errc::invalid_argument;
+    return ec;
+}
+
+std::string RangeError(const FlagSpec& spec, std::string_view text, const std::string& low,
+                       const std::string& high) {
+    return Dashed(spec.name) + " must be between " + low + " and " + high + ", got '" + std::string(text) +
+           "'";
+}
+
+std::string NotANumber(const FlagSpec& spec, std::string_view text, std::string_view what) {
+    return Dashed(spec.name) + " expects " + std::string(what) + ", got '" + std::string(text) + "'";
+}
+
+std::string ParseInt(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+    int64_t value = 0;
+    std::errc ec = ParseNumber(text, value);
+    const std::string low = std::to_string(spec.minInt);
+    const std::string high = std::to_string(spec.maxInt);
+    if (ec == std::errc::invalid_argument) return NotANumber(spec, text, "a whole number");
+    if (ec != std::errc{} || value < spec.minInt || value > spec.maxInt)
+        return RangeError(spec, text, low, high);
+    out = value;
+    return {};
+}
+
+std::string ParseUnsigned(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+    uint64_t value = 0;
+    // from_chars would take "-1" for an unsigned as invalid; say what is wanted instead.
+    std::errc ec = text.starts_with('-') ? std::errc::result_out_of_range : ParseNumber(text, value);
+    if (ec == std::errc::invalid_argument) return NotANumber(spec, text, "a whole number");
+    if (ec != std::errc{} || value > spec.maxUnsigned) {
+        return RangeError(spec, text, "0", std::to_string(spec.maxUnsigned));
+    }
+    out = value;
+    return {};
+}
+
+std::string FormatReal(double value) {
+    char buffer[32];
+    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return ec == std::errc{} ? std::string(buffer, ptr) : std::string("?");
+}
+
+std::string ParseFloat(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+    double value = 0.0;
+    std::errc ec = ParseNumber(text, value);
+    // "nan" and "inf" parse, but no flag means them.
+    if (ec == std::errc::invalid_argument || (ec == std::errc{} && !std::isfinite(value))) {
+        return NotANumber(spec, text, "a number");
+    }
+    if (ec != std::errc{} || value < spec.minFloat || value > spec.maxFloat) {
+        return RangeError(spec, text, FormatReal(spec.minFloat), FormatReal(spec.maxFloat));
+    }
+    out = value;
+    return {};
+}
+
+std::string ParseSize(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return NotANumber(spec, text, "a size WIDTHxHEIGHT such as 1280x720");
+    int64_t sides[2] = {};
+    const std::string_view parts[2] = {text.substr(0, x), text.substr(x + 1)};
+    for (int i = 0; i < 2; ++i) {
+        std::errc ec =
+            parts[i].starts_with('+') ? std::errc::invalid_argument : ParseNumber(parts[i], sides[i]);
+        if (ec == std::errc::invalid_argument) {
+            return NotANumber(spec, text, "a size WIDTHxHEIGHT such as 1280x720");
+        }
+        if (ec != std::errc{} || sides[i] < spec.minInt || sides[i] > spec.maxInt) {
+            return Dashed(spec.name) + " sides must be between " + std::to_string(spec.minInt) + " and " +
+                   std::to_string(spec.maxInt) + ", got '" + std::string(text) + "'";
+        }
+    }
+    // Sides beyond int cannot be a window; the range check above normally keeps them out.
+    for (int64_t side : sides) {
+        if (side < std::numeric_limits<int>::min() || side > std::numeric_limits<int>::max()) {
+            return Dashed(spec.name) + " is too large: '" + std::string(text) + "'";
+        }
+    }
+    out = FlagSize{static_cast<int>(sides[0]), static_cast<int>(sides[1])};
+    return {};
+}
+
+std::string ParseChoice(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+    std::string_view rest = spec.choices;
+    while (true) {
+        const size_t bar = rest.find('|');
+        if (rest.substr(0, bar) == text) {
+            out = std::string(text);
+            return {};
+        }
+        if (bar == std::string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    return Dashed(spec.name) + " must be one of " + std::string(spec.choices) + ", got '" +
+           std::string(text) + "'";
+}
+
+std::string ParseValue(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+    switch (spec.kind) {
+    case FlagKind::Switch:
+        break;
+    case FlagKind::Int:
+        return ParseInt(spec, text, out);
+    case FlagKind::Unsigned:
+        return ParseUnsigned(spec, text, out);
+    case FlagKind::Float:
+        return ParseFloat(spec, text, out);
+    case FlagKind::Size:
+        return ParseSize(spec, text, out);
+    case FlagKind::Text:
+        out = std::string(text);
+        return {};
+    case FlagKind::Choice:
+        return ParseChoice(spec, text, out);
+    }
+    return {};
+}
+
+const FlagSpec* FindSpec(std::span<const FlagSpec> specs, std::string_view name) {
+    for (const FlagSpec& spec : specs) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char* const> args) {
+    FlagParseResult result;
+    auto fail = [&result](std::string error) {
+        result.error = std::move(error);
+        result.flags = {};
+        return result;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i] != nullptr ? args[i] : "";
+        if (!arg.starts_with("--") || arg.size() == 2)
+            return fail("unexpected argument '" + std::string(arg) + "'");
+        const size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
+        const FlagSpec* spec = FindSpec(specs, name);
+        if (spec == nullptr) return fail("unknown flag " + Dashed(name));
+        if (result.flags.Has(spec->name)) return fail(Dashed(spec->name) + " is given more than once");
+
+        if (!spec->TakesValue()) {
+            if (equals != std::string_view::npos) return fail(Dashed(spec->name) + " takes no value");
+            result.flags.Set(spec->name, std::monostate{});
+            continue;
+        }
+        std::string_view text;
+        if (equals != std::string_view::npos) {
+            text = arg.substr(equals + 1);
+        } else if (i + 1 < args.size() && args[i + 1] != nullptr &&
+                   !std::string_view(args[i + 1]).starts_with("--")) {
+            // A following flag is not taken as the value: "--scene --seed 3" is a forgotten name.
+            text = args[++i];
+        }
+        if (text.empty())
+            return fail(Dashed(spec->name) + " needs a value (" + std::string(spec->valueName) + ")");
+        AppFlags::Value value;
+        std::string error = ParseValue(*spec, text, value);
+        if (!error.empty()) return fail(std::move(error));
+        result.flags.Set(spec->name, std::move(value));
+    }
+    return result;
+}
+
+FlagParseResult ParseFlags(std::span<const FlagSpec> specs, int argc, const char* const* argv) {
+    if (argc <= 1 || argv == nullptr) return {};
+    return ParseFlags(specs, std::span<const char* const>(argv + 1, static_cast<size_t>(argc - 1)));
+}
+
+std::string UsageLine(std::string_view program, std::span<const FlagSpec> specs) {
+    std::string line = "usage: " + std::string(program);
+    for (const FlagSpec& spec : specs) {
+        line += " [" + Dashed(spec.name);
+        if (spec.TakesValue()) line += " " + std::string(spec.valueName);
+        line += "]";
+    }
+    return line;
+}
+
+std::string HelpText(std::string_view program, std::span<const FlagSpec> specs) {
+    std::string text = UsageLine(program, specs) + "\n";
+    constexpr size_t kHelpColumn = 24;
+    for (const FlagSpec& spec : specs) {
+        std::string left = "  " + Dashed(spec.name);
+        if (spec.TakesValue()) left += " " + std::string(spec.valueName);
+        left += left.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "  ";
+        text += left + std::string(spec.help) + "\n";
+    }
+    return text;
+}
+
+} // namespace nagar::app
