@@ -68,35 +68,35 @@ template <typename T> std::errc ParseNumber(std::string_view text, T& out) {
     return ec;
 }
 
-std::string RangeError(const FlagSpec& spec, std::string_view text, const std::string& low,
+std::string RangeError(const FlagSpec& flag, std::string_view text, const std::string& low,
                        const std::string& high) {
-    return Dashed(spec.name) + " must be between " + low + " and " + high + ", got '" + std::string(text) +
+    return Dashed(flag.name) + " must be between " + low + " and " + high + ", got '" + std::string(text) +
            "'";
 }
 
-std::string NotANumber(const FlagSpec& spec, std::string_view text, std::string_view what) {
-    return Dashed(spec.name) + " expects " + std::string(what) + ", got '" + std::string(text) + "'";
+std::string NotANumber(const FlagSpec& flag, std::string_view text, std::string_view what) {
+    return Dashed(flag.name) + " expects " + std::string(what) + ", got '" + std::string(text) + "'";
 }
 
-std::string ParseInt(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+std::string ParseInt(const FlagSpec& flag, std::string_view text, AppFlags::Value& out) {
     int64_t value = 0;
     std::errc ec = ParseNumber(text, value);
-    const std::string low = std::to_string(spec.minInt);
-    const std::string high = std::to_string(spec.maxInt);
-    if (ec == std::errc::invalid_argument) return NotANumber(spec, text, "a whole number");
-    if (ec != std::errc{} || value < spec.minInt || value > spec.maxInt)
-        return RangeError(spec, text, low, high);
+    const std::string low = std::to_string(flag.minInt);
+    const std::string high = std::to_string(flag.maxInt);
+    if (ec == std::errc::invalid_argument) return NotANumber(flag, text, "a whole number");
+    if (ec != std::errc{} || value < flag.minInt || value > flag.maxInt)
+        return RangeError(flag, text, low, high);
     out = value;
     return {};
 }
 
-std::string ParseUnsigned(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+std::string ParseUnsigned(const FlagSpec& flag, std::string_view text, AppFlags::Value& out) {
     uint64_t value = 0;
     // from_chars would take "-1" for an unsigned as invalid; say what is wanted instead.
     std::errc ec = text.starts_with('-') ? std::errc::result_out_of_range : ParseNumber(text, value);
-    if (ec == std::errc::invalid_argument) return NotANumber(spec, text, "a whole number");
-    if (ec != std::errc{} || value > spec.maxUnsigned) {
-        return RangeError(spec, text, "0", std::to_string(spec.maxUnsigned));
+    if (ec == std::errc::invalid_argument) return NotANumber(flag, text, "a whole number");
+    if (ec != std::errc{} || value > flag.maxUnsigned) {
+        return RangeError(flag, text, "0", std::to_string(flag.maxUnsigned));
     }
     out = value;
     return {};
@@ -108,48 +108,48 @@ std::string FormatReal(double value) {
     return ec == std::errc{} ? std::string(buffer, ptr) : std::string("?");
 }
 
-std::string ParseFloat(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+std::string ParseFloat(const FlagSpec& flag, std::string_view text, AppFlags::Value& out) {
     double value = 0.0;
     std::errc ec = ParseNumber(text, value);
     // "nan" and "inf" parse, but no flag means them.
     if (ec == std::errc::invalid_argument || (ec == std::errc{} && !std::isfinite(value))) {
-        return NotANumber(spec, text, "a number");
+        return NotANumber(flag, text, "a number");
     }
-    if (ec != std::errc{} || value < spec.minFloat || value > spec.maxFloat) {
-        return RangeError(spec, text, FormatReal(spec.minFloat), FormatReal(spec.maxFloat));
+    if (ec != std::errc{} || value < flag.minFloat || value > flag.maxFloat) {
+        return RangeError(flag, text, FormatReal(flag.minFloat), FormatReal(flag.maxFloat));
     }
     out = value;
     return {};
 }
 
-std::string ParseSize(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
+std::string ParseSize(const FlagSpec& flag, std::string_view text, AppFlags::Value& out) {
     const size_t x = text.find_first_of("xX");
-    if (x == std::string_view::npos) return NotANumber(spec, text, "a size WIDTHxHEIGHT such as 1280x720");
+    if (x == std::string_view::npos) return NotANumber(flag, text, "a size WIDTHxHEIGHT such as 1280x720");
     int64_t sides[2] = {};
     const std::string_view parts[2] = {text.substr(0, x), text.substr(x + 1)};
     for (int i = 0; i < 2; ++i) {
         std::errc ec =
             parts[i].starts_with('+') ? std::errc::invalid_argument : ParseNumber(parts[i], sides[i]);
         if (ec == std::errc::invalid_argument) {
-            return NotANumber(spec, text, "a size WIDTHxHEIGHT such as 1280x720");
+            return NotANumber(flag, text, "a size WIDTHxHEIGHT such as 1280x720");
         }
-        if (ec != std::errc{} || sides[i] < spec.minInt || sides[i] > spec.maxInt) {
-            return Dashed(spec.name) + " sides must be between " + std::to_string(spec.minInt) + " and " +
-                   std::to_string(spec.maxInt) + ", got '" + std::string(text) + "'";
+        if (ec != std::errc{} || sides[i] < flag.minInt || sides[i] > flag.maxInt) {
+            return Dashed(flag.name) + " sides must be between " + std::to_string(flag.minInt) + " and " +
+                   std::to_string(flag.maxInt) + ", got '" + std::string(text) + "'";
         }
     }
     // Sides beyond int cannot be a window; the range check above normally keeps them out.
     for (int64_t side : sides) {
         if (side < std::numeric_limits<int>::min() || side > std::numeric_limits<int>::max()) {
-            return Dashed(spec.name) + " is too large: '" + std::string(text) + "'";
+            return Dashed(flag.name) + " is too large: '" + std::string(text) + "'";
         }
     }
     out = FlagSize{static_cast<int>(sides[0]), static_cast<int>(sides[1])};
     return {};
 }
 
-std::string ParseChoice(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
-    std::string_view rest = spec.choices;
+std::string ParseChoice(const FlagSpec& flag, std::string_view text, AppFlags::Value& out) {
+    std::string_view rest = flag.choices;
     while (true) {
         const size_t bar = rest.find('|');
         if (rest.substr(0, bar) == text) {
@@ -159,34 +159,34 @@ std::string ParseChoice(const FlagSpec& spec, std::string_view text, AppFlags::V
         if (bar == std::string_view::npos) break;
         rest.remove_prefix(bar + 1);
     }
-    return Dashed(spec.name) + " must be one of " + std::string(spec.choices) + ", got '" +
+    return Dashed(flag.name) + " must be one of " + std::string(flag.choices) + ", got '" +
            std::string(text) + "'";
 }
 
-std::string ParseValue(const FlagSpec& spec, std::string_view text, AppFlags::Value& out) {
-    switch (spec.kind) {
+std::string ParseValue(const FlagSpec& flag, std::string_view text, AppFlags::Value& out) {
+    switch (flag.kind) {
     case FlagKind::Switch:
         break;
     case FlagKind::Int:
-        return ParseInt(spec, text, out);
+        return ParseInt(flag, text, out);
     case FlagKind::Unsigned:
-        return ParseUnsigned(spec, text, out);
+        return ParseUnsigned(flag, text, out);
     case FlagKind::Float:
-        return ParseFloat(spec, text, out);
+        return ParseFloat(flag, text, out);
     case FlagKind::Size:
-        return ParseSize(spec, text, out);
+        return ParseSize(flag, text, out);
     case FlagKind::Text:
         out = std::string(text);
         return {};
     case FlagKind::Choice:
-        return ParseChoice(spec, text, out);
+        return ParseChoice(flag, text, out);
     }
     return {};
 }
 
 const FlagSpec* FindSpec(std::span<const FlagSpec> specs, std::string_view name) {
-    for (const FlagSpec& spec : specs) {
-        if (spec.name == name) return &spec;
+    for (const FlagSpec& flag : specs) {
+        if (flag.name == name) return &flag;
     }
     return nullptr;
 }
@@ -206,13 +206,13 @@ FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char
             return fail("unexpected argument '" + std::string(arg) + "'");
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
-        const FlagSpec* spec = FindSpec(specs, name);
-        if (spec == nullptr) return fail("unknown flag " + Dashed(name));
-        if (result.flags.Has(spec->name)) return fail(Dashed(spec->name) + " is given more than once");
+        const FlagSpec* flag = FindSpec(specs, name);
+        if (flag == nullptr) return fail("unknown flag " + Dashed(name));
+        if (result.flags.Has(flag->name)) return fail(Dashed(flag->name) + " is given more than once");
 
-        if (!spec->TakesValue()) {
-            if (equals != std::string_view::npos) return fail(Dashed(spec->name) + " takes no value");
-            result.flags.Set(spec->name, std::monostate{});
+        if (!flag->TakesValue()) {
+            if (equals != std::string_view::npos) return fail(Dashed(flag->name) + " takes no value");
+            result.flags.Set(flag->name, std::monostate{});
             continue;
         }
         std::string_view text;
@@ -224,11 +224,11 @@ FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char
             text = args[++i];
         }
         if (text.empty())
-            return fail(Dashed(spec->name) + " needs a value (" + std::string(spec->valueName) + ")");
+            return fail(Dashed(flag->name) + " needs a value (" + std::string(flag->valueName) + ")");
         AppFlags::Value value;
-        std::string error = ParseValue(*spec, text, value);
+        std::string error = ParseValue(*flag, text, value);
         if (!error.empty()) return fail(std::move(error));
-        result.flags.Set(spec->name, std::move(value));
+        result.flags.Set(flag->name, std::move(value));
     }
     return result;
 }
@@ -240,9 +240,9 @@ FlagParseResult ParseFlags(std::span<const FlagSpec> specs, int argc, const char
 
 std::string UsageLine(std::string_view program, std::span<const FlagSpec> specs) {
     std::string line = "usage: " + std::string(program);
-    for (const FlagSpec& spec : specs) {
-        line += " [" + Dashed(spec.name);
-        if (spec.TakesValue()) line += " " + std::string(spec.valueName);
+    for (const FlagSpec& flag : specs) {
+        line += " [" + Dashed(flag.name);
+        if (flag.TakesValue()) line += " " + std::string(flag.valueName);
         line += "]";
     }
     return line;
@@ -251,11 +251,11 @@ std::string UsageLine(std::string_view program, std::span<const FlagSpec> specs)
 std::string HelpText(std::string_view program, std::span<const FlagSpec> specs) {
     std::string text = UsageLine(program, specs) + "\n";
     constexpr size_t kHelpColumn = 24;
-    for (const FlagSpec& spec : specs) {
-        std::string left = "  " + Dashed(spec.name);
-        if (spec.TakesValue()) left += " " + std::string(spec.valueName);
+    for (const FlagSpec& flag : specs) {
+        std::string left = "  " + Dashed(flag.name);
+        if (flag.TakesValue()) left += " " + std::string(flag.valueName);
         left += left.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "  ";
-        text += left + std::string(spec.help) + "\n";
+        text += left + std::string(flag.help) + "\n";
     }
     return text;
 }

@@ -138,9 +138,9 @@ TEST(AppFlags, UsageAndHelpListEveryFlag) {
               "[--bot random|idle]");
     const std::string help = HelpText("nagar-sim", kFlags);
     EXPECT_EQ(help.rfind(usage + "\n", 0), 0u);
-    for (const FlagSpec& spec : kFlags) {
-        EXPECT_NE(help.find("--" + std::string(spec.name)), std::string::npos) << spec.name;
-        EXPECT_NE(help.find(spec.help), std::string::npos) << spec.name;
+    for (const FlagSpec& flag : kFlags) {
+        EXPECT_NE(help.find("--" + std::string(flag.name)), std::string::npos) << flag.name;
+        EXPECT_NE(help.find(flag.help), std::string::npos) << flag.name;
     }
 }
 
