@@ -1,0 +1,53 @@
+#include "Easing.h"
+
+#include <climits>
+#include <cmath>
+#include <utility>
+
+namespace nagar {
+
+float MoveToward(float value, float target, float rate) { return MoveTowards(value, target, rate); }
+
+Vec3 MoveToward(const Vec3& value, const Vec3& target, float rate) {
+    return Vec3::MoveTowards(value, target, rate);
+}
+
+float EaseToward(float value, float target, float factor) { return Lerp(value, target, factor); }
+
+Vec3 EaseToward(const Vec3& value, const Vec3& target, float factor) {
+    return Vec3::Lerp(value, target, factor);
+}
+
+Quat EaseRotation(const Quat& value, const Quat& target, float factor) {
+    return Quat::Slerp(value, target, factor);
+}
+
+float Smoothstep(float x) {
+    x = Clamp01(x);
+    return x * x * (3.0f - 2.0f * x);
+}
+
+int RoundHalfToEven(float v) {
+    if (std::isnan(v)) return 0;
+    // Compare in double: every int is exact there, and float -> int beyond range is undefined.
+    double d = v;
+    if (d >= double(INT_MAX)) return INT_MAX;
+    if (d <= double(INT_MIN)) return INT_MIN;
+    double lower = std::floor(d);
+    double frac = d - lower; // exact: both are the same float magnitude
+    int result = int(lower);
+    if (frac > 0.5 || (frac == 0.5 && (result % 2 != 0))) ++result;
+    return result;
+}
+
+int RandomWhole(Random& random, int a, int b) {
+    if (a > b) std::swap(a, b);
+    return random.RangeInclusive(a, b);
+}
+
+float RandomReal(Random& random, float a, float b) {
+    if (a > b) std::swap(a, b);
+    return random.Range(a, b);
+}
+
+} // namespace nagar

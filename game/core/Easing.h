@@ -1,0 +1,34 @@
+#pragma once
+// The easing, rounding and random helpers every subsystem shares. Rates are per step: callers
+// multiply a per-second rate by the step time before passing it.
+
+#include "engine/base/Quat.h"
+#include "engine/base/Random.h"
+#include "engine/base/Vec.h"
+
+namespace nagar {
+
+// Changes `value` toward `target` by at most `rate` and stops exactly on the target.
+float MoveToward(float value, float target, float rate);
+Vec3 MoveToward(const Vec3& value, const Vec3& target, float rate);
+
+// value + (target - value) * clamp(factor, 0, 1).
+float EaseToward(float value, float target, float factor);
+Vec3 EaseToward(const Vec3& value, const Vec3& target, float factor);
+// The same blend for rotations, along the shorter arc.
+Quat EaseRotation(const Quat& value, const Quat& target, float factor);
+
+// 3x² - 2x³ on 0..1. Outside it the cubic turns back, so x is held to 0..1 first: a blend
+// weight fed a slightly-too-large step then saturates instead of reversing.
+float Smoothstep(float x);
+
+// The game's rounding rule: to the nearest whole number, halves to the even one
+// (0.5 -> 0, 1.5 -> 2, 2.5 -> 2, -1.5 -> -2). NaN gives 0; values beyond int saturate.
+int RoundHalfToEven(float v);
+
+// Uniform whole number in a..b with both ends included; the ends may come in either order.
+int RandomWhole(Random& random, int a, int b);
+// Uniform real in the closed range between a and b; the ends may come in either order.
+float RandomReal(Random& random, float a, float b);
+
+} // namespace nagar
