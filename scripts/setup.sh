@@ -82,7 +82,7 @@ nagar_ensure_packages() {
 # Configures (when needed) and builds the given targets, or everything. Sets nagar_build_dir.
 nagar_build() {
     local -a extraArgs=() firstTime=() targets=()
-    local progress=/dev/null
+    local quiet=1
     nagar_build_dir="${NAGAR_BUILD_DIR:-build}"
     [[ "$nagar_build_dir" == /* ]] || nagar_build_dir="$nagar_root/$nagar_build_dir"
     read -r -a extraArgs <<<"${NAGAR_CMAKE_ARGS:-}"
@@ -91,10 +91,14 @@ nagar_build() {
     # progress is shown the first time only; warnings and errors always (they go to stderr).
     if [[ ! -f "$nagar_build_dir/CMakeCache.txt" ]]; then
         firstTime=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-        progress=/dev/stdout
+        quiet=0
     fi
-    cmake -S "$nagar_root" -B "$nagar_build_dir" "${firstTime[@]}" "${extraArgs[@]}" >"$progress" ||
-        nagar_fail "CMake could not configure $nagar_build_dir (messages above)" || return 1
+    # Not ">/dev/stdout": reopening it truncates a log file that stdout is redirected to.
+    if ((quiet)); then
+        cmake -S "$nagar_root" -B "$nagar_build_dir" "${extraArgs[@]}" >/dev/null
+    else
+        cmake -S "$nagar_root" -B "$nagar_build_dir" "${firstTime[@]}" "${extraArgs[@]}"
+    fi || nagar_fail "CMake could not configure $nagar_build_dir (messages above)" || return 1
     (($# > 0)) && targets=(--target "$@")
     cmake --build "$nagar_build_dir" --parallel "$(nproc)" "${targets[@]}" ||
         nagar_fail "the build failed (messages above)" || return 1
