@@ -1,0 +1,38 @@
+#pragma once
+// A headless run of one scene: script or bot input, JSON-lines reports, invariants.
+
+#include "Script.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace nagar {
+class Runtime;
+}
+
+namespace nagar::sim {
+
+struct SimOptions {
+    std::string scene = "World";
+    double seconds = 10.0;     // seconds of play (frames = seconds × fps)
+    double fps = 60.0;
+    double reportEvery = 1.0;  // seconds of play between reports; 0: only the final one
+    std::vector<ScriptStep> steps;
+    bool bot = false;
+    uint64_t botSeed = 1;
+    std::ostream* report = nullptr; // where JSON lines go; nullptr: nowhere
+};
+
+struct SimResult {
+    int exitCode = 0;  // 0 ran clean, 1 an invariant broke, 2 the run could not start
+    std::string error; // one line for the user when exitCode != 0
+    uint64_t frames = 0;
+    uint64_t reports = 0;
+};
+
+// Runs the scene named in `options` on `runtime`, whose scenes and templates are registered.
+SimResult RunSim(Runtime& runtime, const SimOptions& options);
+
+} // namespace nagar::sim
