@@ -36,14 +36,19 @@ public:
         Lifetime::Release(lifetime_);
     }
     Lifetime* LifetimeToken() const { return lifetime_; }
-    bool IsAlive() const { return lifetime_->alive; }
+    // A copy of the shared flag kept beside the object, so hot loops need not follow a pointer.
+    bool IsAlive() const { return alive_; }
 
 protected:
     // Called when the target is logically destroyed; memory may live until the end of the frame.
-    void MarkDead() { lifetime_->alive = false; }
+    void MarkDead() {
+        alive_ = false;
+        lifetime_->alive = false;
+    }
 
 private:
     Lifetime* lifetime_;
+    bool alive_ = true;
 };
 
 // While an object hierarchy is copied, Refs copied along with it are redirected from the

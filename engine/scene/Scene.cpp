@@ -212,6 +212,7 @@ void Scene::RunDeferredDestruction() {
         }
     }
     if (destroyRoots_.empty() && destroyComponents_.empty()) return;
+    scheduler_.NoteDestroyed();
 
     std::vector<Component*> lone;
     std::vector<SceneObject*> dying, roots;

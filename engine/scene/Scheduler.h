@@ -28,6 +28,8 @@ struct SequenceTask {
     double resumeAt = 0.0;
     uint64_t requestFrame = 0;
     uint64_t requestStep = 0;
+    uint64_t serial = 0;  // start order
+    uint32_t ticket = 0;  // bumped on every wait, so stale queue entries are recognised
     bool running = false;
     bool done = false;
     bool stopped = false;
@@ -63,6 +65,10 @@ public:
     bool IsInvoking(const Component& owner) const;
     void RunDueInvokes();
 
+    // Queues a task that has just begun a wait (called by the awaiters).
+    void Enqueue(SequenceTask& task);
+    // Something may have died: the next Collect looks.
+    void NoteDestroyed() { dirty_ = true; }
     // Frees finished and stopped sequences and cancelled calls; never called mid-resume.
     void Collect();
     // Drops everything (scene teardown).
@@ -80,15 +86,29 @@ private:
         bool cancelled = false;
     };
 
+    // A waiting task in one of the queues; stale once the task waits again or goes away.
+    struct Waiting {
+        SequenceTask* task;
+        uint32_t ticket;
+        double at; // Seconds waits only
+    };
+
     void Resume(SequenceTask& task);
     static bool OwnerAlive(const Lifetime* l);
+    bool Current(const Waiting& w, WaitKind kind) const;
+    void ResumeInStartOrder(std::vector<Waiting>& due);
     void Drop(std::unique_ptr<SequenceTask>& task);
 
     const Time& time_;
     std::vector<std::unique_ptr<SequenceTask>> tasks_;
+    // Waiting tasks by what they wait for; Seconds waits are a min-heap on the wake time, so
+    // thousands of long waits cost nothing per frame.
+    std::vector<Waiting> frameQueue_, stepQueue_, endQueue_, timedHeap_;
     std::vector<DelayedCall> calls_;
     int resumeDepth_ = 0;
     uint64_t stepsDone_ = 0;
+    uint64_t nextSerial_ = 1;
+    bool dirty_ = false;
 };
 
 } // namespace nagar
