@@ -1,4 +1,6 @@
+#include "engine/platform/Settings.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/scene/Runtime.h"
 
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -398,6 +400,29 @@ TEST(SettingsStoreTest, KilledWriterNeverLeavesATornFile) {
     EXPECT_GT(stored, kRounds); // every round saved something
     progress->~Progress();
     ::munmap(mem, sizeof(Progress));
+}
+
+// The store as the program's service: a frame's writes are on disk when the frame ends, and a
+// scene load keeps them.
+TEST(SettingsService, FlushesAtTheEndOfTheFrameThatWroteAndSurvivesSceneLoads) {
+    struct Earner : Component {
+        SettingsStore* store = nullptr;
+        void Tick() override { store->SetInt(kRupee, store->GetInt(kRupee, 10000) + 5); }
+    };
+    TempDir dir;
+    Runtime rt;
+    rt.scenes().Register({"World", 2, nullptr});
+    Settings& settings = rt.AddService<Settings>(dir.path());
+    rt.StartScene(2);
+    rt.activeScene()->CreateObject("earner").AddComponent<Earner>().store = &settings.store;
+    rt.Step(0.02f);
+    EXPECT_FALSE(settings.store.dirty());
+    EXPECT_EQ(SettingsStore(dir.path()).GetInt(kRupee), 10005);
+    rt.LoadScene(2);
+    rt.Step(0.02f); // the earner is gone with the old scene
+    EXPECT_EQ(rt.FindService<Settings>(), &settings);
+    EXPECT_EQ(settings.store.GetInt(kRupee), 10010);
+    EXPECT_EQ(SettingsStore(dir.path()).GetInt(kRupee), 10010);
 }
 
 } // namespace
