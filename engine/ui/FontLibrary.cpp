@@ -228,7 +228,9 @@ struct FontLibrary::Impl {
         for (int f : chain)
             if (Has(f, cp)) return f;
         if (int f = FindCovering(cp); f >= 0) return f;
-        if (attachToPrevious && previous >= 0) return previous; // e.g. a joiner the font lacks
+        // Joiners and variation selectors only steer shaping: keep them with their neighbour.
+        const bool ignorable = cp == 0x200C || cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F);
+        if (ignorable && previous >= 0) return previous;
         if (reportedMissing.insert(cp).second) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "U+%04X", unsigned(cp));
