@@ -12,6 +12,7 @@ void OnScreenControls::SetAxis(std::string_view name, float value) {
     auto it = axes_.find(name);
     if (it == axes_.end()) it = axes_.emplace(std::string(name), 0.0f).first;
     it->second = Clamp(value, -1.0f, 1.0f);
+    if (onAxis) onAxis(name, it->second);
 }
 
 float OnScreenControls::GetAxis(std::string_view name) const {
@@ -22,16 +23,21 @@ float OnScreenControls::GetAxis(std::string_view name) const {
 void OnScreenControls::Press(std::string_view name) {
     auto it = buttons_.find(name);
     if (it == buttons_.end()) it = buttons_.emplace(std::string(name), ButtonState{}).first;
-    if (it->second.held) return;
-    it->second.held = true;
-    ++it->second.presses;
+    if (++it->second.holds == 1) {
+        it->second.held = true;
+        ++it->second.presses;
+    }
+    if (onButton) onButton(name, true);
 }
 
 void OnScreenControls::Release(std::string_view name) {
     auto it = buttons_.find(name);
-    if (it == buttons_.end() || !it->second.held) return;
-    it->second.held = false;
-    ++it->second.releases;
+    if (it == buttons_.end() || it->second.holds == 0) return; // a release nobody pressed
+    if (--it->second.holds == 0) {
+        it->second.held = false;
+        ++it->second.releases;
+    }
+    if (onButton) onButton(name, false);
 }
 
 bool OnScreenControls::GetButton(std::string_view name) const { return Button(name).held; }

@@ -10,6 +10,7 @@
 #include "UiRect.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -20,9 +21,14 @@ class OnScreenControls {
 public:
     struct ButtonState {
         bool held = false;
+        int holds = 0; // two on-screen buttons may feed one name: held until both let go
         uint64_t presses = 0;
         uint64_t releases = 0;
     };
+
+    // Told of every write, in order; each Press is matched by one Release.
+    std::function<void(std::string_view axis, float value)> onAxis;
+    std::function<void(std::string_view button, bool down)> onButton;
 
     void SetAxis(std::string_view name, float value);
     float GetAxis(std::string_view name) const;

@@ -1,5 +1,7 @@
 #include "Slider.h"
 
+#include "engine/scene/SceneObject.h"
+
 #include <cmath>
 
 namespace nagar::ui {
