@@ -1,0 +1,211 @@
+// The capsule mover, as a function of (position, motion, world) → (position, flags):
+//  1. push out of anything the capsule already overlaps (bodies may have moved into it);
+//  2. lift by the step offset (only when moving sideways) or by the upward part of the motion;
+//  3. slide the horizontal motion: sweep, stop a skin width short, keep the part of the motion
+//     along the surface, up to four times; surfaces steeper than the slope limit act as walls;
+//  4. settle down by the lift plus the downward part of the motion; landing on a walkable
+//     surface sets "below". If the step lift ended on a steep surface, the move is redone
+//     without the lift, so steps never become a way up steep slopes.
+// Sweeps ignore triggers, the mover itself and bodies on its own hierarchy, and honour the layer
+// matrix for the mover's layer.
+
+#include "CharacterMover.h"
+
+#include "internal/World.h"
+
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nagar {
+
+using namespace physics;
+
+namespace {
+
+struct MoveContext {
+    WorldImpl& world;
+    btCapsuleShape shape;
+    Vec3 offset; // capsule centre relative to the object origin
+    float skin;
+    float cosSlope;
+    std::function<bool(Collider&, const Record&)> accept;
+};
+
+struct SweepResult {
+    bool hit = false;
+    float distance = 0;
+    Vec3 normal;
+};
+
+SweepResult Sweep(MoveContext& m, const Vec3& from, const Vec3& delta) {
+    SweepResult r;
+    float len = delta.Magnitude();
+    if (len < 1e-6f) return r;
+    RaycastHit h;
+    float fraction = 1;
+    btTransform a = ToBt(from + m.offset, Quat{}), b = ToBt(from + m.offset + delta, Quat{});
+    if (!m.world.SweepConvex(m.shape, a, b, m.accept, h, fraction)) return r;
+    Vec3 dir = delta / len;
+    // Surfaces we are leaving do not block.
+    if (Vec3::Dot(h.normal, dir) > 0) return r;
+    r.hit = true;
+    r.distance = len * fraction;
+    r.normal = h.normal;
+    return r;
+}
+
+// Moves along `delta` until blocked, keeping the skin; returns the blocking normal if any.
+Vec3 SweepMove(MoveContext& m, Vec3& pos, const Vec3& delta, bool& hit) {
+    SweepResult s = Sweep(m, pos, delta);
+    float len = delta.Magnitude();
+    if (!s.hit) {
+        pos += delta;
+        hit = false;
+        return {};
+    }
+    float travel = std::max(0.0f, s.distance - m.skin);
+    pos += delta / len * travel;
+    hit = true;
+    return s.normal;
+}
+
+void Depenetrate(MoveContext& m, Vec3& pos) {
+    for (int iter = 0; iter < 4; ++iter) {
+        auto found = m.world.Overlaps(m.shape, ToBt(pos + m.offset, Quat{}), m.accept);
+        float deepest = 0;
+        Vec3 push;
+        for (auto& p : found)
+            if (p.depth > deepest) {
+                deepest = p.depth;
+                push = p.normal * (p.depth + m.skin * 0.5f);
+            }
+        if (deepest <= 1e-4f) return;
+        pos += push;
+    }
+}
+
+struct Outcome {
+    Vec3 pos;
+    uint32_t flags = 0;
+    bool steepLanding = false;
+};
+
+Outcome Attempt(MoveContext& m, Vec3 pos, const Vec3& motion, float stepUp) {
+    Outcome o;
+    Vec3 horizontal{motion.x, 0, motion.z};
+    float up = std::max(0.0f, motion.y) + stepUp;
+    float down = stepUp + std::max(0.0f, -motion.y);
+    bool hit = false;
+    if (up > 0) {
+        Vec3 start = pos;
+        SweepMove(m, pos, Vec3{0, up, 0}, hit);
+        if (hit) o.flags |= kCollidedAbove;
+        // Whatever of the lift we did not get does not have to come back down.
+        down = std::max(0.0f, down - (up - (pos.y - start.y)) * (stepUp > 0 ? 1.0f : 0.0f));
+    }
+    Vec3 remaining = horizontal;
+    for (int i = 0; i < 4 && remaining.SqrMagnitude() > 1e-10f; ++i) {
+        Vec3 before = pos;
+        Vec3 n = SweepMove(m, pos, remaining, hit);
+        if (!hit) break;
+        Vec3 moved = pos - before;
+        remaining -= Vec3::Project(moved, remaining.Normalized());
+        if (n.y < m.cosSlope) {
+            // Too steep to walk: a wall, whatever its tilt.
+            o.flags |= kCollidedSides;
+            n.y = 0;
+            n = n.Normalized();
+            if (n == Vec3{}) break;
+        }
+        remaining = Vec3::ProjectOnPlane(remaining, n);
+        remaining.y = std::max(0.0f, remaining.y); // walkable slopes carry us up, never down
+    }
+    // Settle, and probe a little further so standing still still finds the ground.
+    float probe = down + m.skin * 2.0f;
+    SweepResult s = Sweep(m, pos, Vec3{0, -probe, 0});
+    if (s.hit) {
+        float travel = std::max(0.0f, s.distance - m.skin);
+        if (s.normal.y >= m.cosSlope) {
+            pos.y -= std::min(travel, probe);
+            o.flags |= kCollidedBelow;
+        } else {
+            pos.y -= std::min(travel, down);
+            o.flags |= kCollidedSides;
+            o.steepLanding = true;
+        }
+    } else {
+        pos.y -= down;
+    }
+    o.pos = pos;
+    return o;
+}
+
+} // namespace
+
+ColliderShapeDesc CharacterMover::Describe() const {
+    ColliderShapeDesc d;
+    d.shape = ColliderShape::Capsule;
+    d.center = centre;
+    d.radius = std::max(0.01f, radius);
+    d.height = std::max(height, 2 * d.radius);
+    d.direction = 1;
+    return d;
+}
+
+uint32_t CharacterMover::Move(const Vec3& motion) {
+    if (!motion.IsFinite() || !isActiveAndEnabled()) return kCollidedNone;
+    PhysicsWorld& front = scene().Service<PhysicsWorld>();
+    WorldImpl& w = front.impl();
+    if (height != builtHeight_ || radius != builtRadius_ || centre != builtCentre_) {
+        builtHeight_ = height;
+        builtRadius_ = radius;
+        builtCentre_ = centre;
+        ShapeChanged();
+    }
+    w.Sync();
+    float r = std::max(0.01f, radius);
+    float h = std::max(height, 2 * r);
+    float skin = std::clamp(skinWidth, 0.001f, r * 0.5f);
+    // The swept capsule is the skin smaller, so a skin of space stays between us and the world.
+    MoveContext m{w, btCapsuleShape(r - skin * 0.5f, std::max(0.0f, h - 2 * r)), centre, skin,
+                  std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * 0.0174533f), {}};
+    SceneObject& self = gameObject();
+    const LayerMatrix& layers = scene().runtime().layers();
+    uint32_t mask = layers.CollisionMask(self.layer());
+    m.accept = [&](Collider& c, const Record& rec) {
+        if (&c == this || c.isTrigger()) return false;
+        if (!((mask >> rec.layer) & 1u)) return false;
+        if (rec.owner && rec.owner->transform().IsChildOf(self.transform())) return false;
+        if (front.GetIgnoreCollision(*this, c)) return false;
+        return true;
+    };
+
+    Vec3 start = transform().position();
+    if (motion.SqrMagnitude() < minMoveDistance * minMoveDistance && minMoveDistance > 0) return flags_;
+    Vec3 pos = start;
+    Depenetrate(m, pos);
+    bool sideways = motion.x * motion.x + motion.z * motion.z > 1e-10f;
+    float stepUp = sideways ? std::max(0.0f, stepOffset) : 0.0f;
+    Outcome o = Attempt(m, pos, motion, stepUp);
+    if (stepUp > 0 && o.steepLanding) o = Attempt(m, pos, motion, 0.0f);
+    flags_ = o.flags;
+    grounded_ = (flags_ & kCollidedBelow) != 0;
+    transform().SetPosition(o.pos);
+    float dt = time().delta;
+    velocity_ = dt > 0 ? (o.pos - start) / dt : Vec3{};
+    // The proxy follows at once, so queries later this frame see the character where it is.
+    if (slot.ptr && slot.ptr->record && slot.ptr->record->object) {
+        Record& rec = *slot.ptr->record;
+        rec.placedPos = transform().position();
+        rec.placedRot = transform().rotation();
+        rec.object->setWorldTransform(ToBt(rec.placedPos, rec.placedRot) * rec.offset);
+        if (rec.inWorld) w.world->updateSingleAabb(rec.object.get());
+    }
+    return flags_;
+}
+
+} // namespace nagar

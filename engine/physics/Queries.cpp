@@ -1,0 +1,314 @@
+// The PhysicsWorld front: the frame slots, gravity, layers and the queries.
+
+#include "internal/World.h"
+
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nagar {
+
+using namespace physics;
+
+namespace {
+
+constexpr float kFar = 1e5f; // rays of "infinite" length stop here
+
+Vec3 Dir(const Vec3& d) { return d.Normalized(); }
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+    RayCollector(const WorldImpl& w, const Vec3& from, const Vec3& to, uint32_t mask, QueryTriggers t, bool closest)
+        : world(w), from(from), to(to), mask(mask), triggers(t), closestOnly(closest) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        Record* r = WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        if (!r || r->colliders.empty()) return false;
+        if (r->kind != RecordKind::Body) return QueryAccepts(*r->colliders[0], mask, triggers);
+        return true;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& res, bool normalInWorld) override {
+        int child = res.m_localShapeInfo ? res.m_localShapeInfo->m_triangleIndex : 0;
+        Collider* c = world.ColliderOf(res.m_collisionObject, child);
+        if (!c || !QueryAccepts(*c, mask, triggers)) return m_closestHitFraction;
+        if (c->ContainsPoint(from)) return m_closestHitFraction;
+        btVector3 n = normalInWorld ? res.m_hitNormalLocal
+                                    : res.m_collisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
+        float f = res.m_hitFraction;
+        auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.collider == c; });
+        if (it == hits.end())
+            hits.push_back({c, f, FromBt(n).Normalized()});
+        else if (f < it->fraction)
+            *it = {c, f, FromBt(n).Normalized()};
+        if (closestOnly) m_closestHitFraction = std::min(m_closestHitFraction, f);
+        m_collisionObject = res.m_collisionObject;
+        return m_closestHitFraction;
+    }
+    struct Hit {
+        Collider* collider;
+        float fraction;
+        Vec3 normal;
+    };
+    const WorldImpl& world;
+    Vec3 from, to;
+    uint32_t mask;
+    QueryTriggers triggers;
+    bool closestOnly;
+    std::vector<Hit> hits;
+};
+
+std::vector<RaycastHit> CastRay(WorldImpl& w, const Vec3& origin, const Vec3& direction, float maxDistance,
+                                uint32_t mask, QueryTriggers triggers, bool closestOnly) {
+    std::vector<RaycastHit> out;
+    Vec3 d = Dir(direction);
+    if (d == Vec3{} || !(maxDistance > 0) || !origin.IsFinite()) return out;
+    float len = std::min(maxDistance, kFar);
+    Vec3 to = origin + d * len;
+    w.Sync();
+    RayCollector cb(w, origin, to, mask, triggers, closestOnly);
+    w.world->rayTest(ToBt(origin), ToBt(to), cb);
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) {
+        if (a.fraction != b.fraction) return a.fraction < b.fraction;
+        return a.collider->creationSerial() < b.collider->creationSerial();
+    });
+    for (auto& h : cb.hits) {
+        RaycastHit hit;
+        FillHit(hit, *h.collider, origin + d * (len * h.fraction), h.normal, len * h.fraction);
+        out.push_back(hit);
+        if (closestOnly) break;
+    }
+    return out;
+}
+
+} // namespace
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene), impl_(std::make_unique<WorldImpl>(*this, scene)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::BeginPhysicsStep() {
+    // Interpolated bodies show their physics pose again during the step.
+    for (Record* r : impl_->bodiesByDepth) {
+        if (!r->drawnInterpolated) continue;
+        r->drawnInterpolated = false;
+        Transform& t = r->owner->transform();
+        if (t.position() != r->writtenPos || t.rotation() != r->writtenRot) continue; // moved by game code
+        t.SetPositionAndRotation(r->curPos, r->curRot);
+        r->writtenPos = t.position();
+        r->writtenRot = t.rotation();
+    }
+}
+
+void PhysicsWorld::StepPhysics(float fixedDelta) {
+    WorldImpl& w = *impl_;
+    if (!(fixedDelta > 0)) return;
+    w.stepping = true;
+    w.SyncIn(fixedDelta);
+    w.ApplyForces(fixedDelta);
+    for (auto& hook : w.preStep) hook(fixedDelta);
+    w.world->stepSimulation(fixedDelta, 0);
+    w.WriteOut(fixedDelta);
+    w.stepping = false;
+    w.GatherAndDispatch();
+}
+
+void PhysicsWorld::Animate(float) {
+    float t = std::clamp(scene_->time().interpolation, 0.0f, 1.0f);
+    for (Record* r : impl_->bodiesByDepth) {
+        if (r->body->interpolation != RigidbodyInterpolation::Interpolate || !r->inWorld || !r->hasPrev) continue;
+        Transform& tr = r->owner->transform();
+        if (tr.position() != r->writtenPos || tr.rotation() != r->writtenRot) continue;
+        tr.SetPositionAndRotation(Vec3::LerpUnclamped(r->prevPos, r->curPos, t), Quat::Slerp(r->prevRot, r->curRot, t));
+        r->writtenPos = tr.position();
+        r->writtenRot = tr.rotation();
+        r->drawnInterpolated = true;
+    }
+}
+
+Vec3 PhysicsWorld::gravity() const { return FromBt(impl_->world->getGravity()); }
+
+void PhysicsWorld::SetGravity(const Vec3& g) {
+    if (!g.IsFinite()) return;
+    impl_->world->setGravity(ToBt(g));
+    for (Record* r : impl_->bodiesByDepth)
+        if (r->body->useGravity()) {
+            auto* rb = static_cast<btRigidBody*>(r->object.get());
+            rb->setGravity(ToBt(g));
+            rb->activate(true);
+        }
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    scene_->runtime().layers().IgnoreLayerCollision(a, b, ignore);
+}
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+    return scene_->runtime().layers().GetIgnoreLayerCollision(a, b);
+}
+
+void PhysicsWorld::IgnoreCollision(Collider& a, Collider& b, bool ignore) {
+    WorldImpl& w = *impl_;
+    uint64_t s1 = a.creationSerial(), s2 = b.creationSerial();
+    PairKey key{std::min(s1, s2), std::max(s1, s2)};
+    if (ignore)
+        w.ignoredPairs.insert(key);
+    else
+        w.ignoredPairs.erase(key);
+    w.Sync();
+    for (Collider* c : {&a, &b})
+        if (c->slot.ptr && c->slot.ptr->record) {
+            Record& r = *c->slot.ptr->record;
+            r.hasIgnores = true;
+            if (r.inWorld) w.Readd(r);
+        }
+}
+
+bool PhysicsWorld::GetIgnoreCollision(const Collider& a, const Collider& b) const {
+    uint64_t s1 = a.creationSerial(), s2 = b.creationSerial();
+    return impl_->ignoredPairs.count({std::min(s1, s2), std::max(s1, s2)}) > 0;
+}
+
+size_t PhysicsWorld::bodyCount() const { return impl_->bodySlots.size(); }
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit* hit, float maxDistance,
+                           uint32_t layerMask, QueryTriggers triggers) {
+    auto hits = CastRay(*impl_, origin, direction, maxDistance, layerMask, triggers, true);
+    if (hits.empty()) return false;
+    if (hit) *hit = hits.front();
+    return true;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                                 uint32_t layerMask, QueryTriggers triggers) {
+    return CastRay(*impl_, origin, direction, maxDistance, layerMask, triggers, false);
+}
+
+bool PhysicsWorld::Linecast(const Vec3& start, const Vec3& end, RaycastHit* hit, uint32_t layerMask,
+                            QueryTriggers triggers) {
+    Vec3 d = end - start;
+    float len = d.Magnitude();
+    if (len < 1e-6f) return false;
+    return Raycast(start, d, hit, len, layerMask, triggers);
+}
+
+bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit,
+                              float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+    Vec3 d = Dir(direction);
+    if (d == Vec3{} || !(maxDistance > 0) || !(radius > 0) || !origin.IsFinite()) return false;
+    float len = std::min(maxDistance, kFar);
+    btSphereShape sphere(radius);
+    btTransform from = ToBt(origin, Quat{}), to = ToBt(origin + d * len, Quat{});
+    RaycastHit h;
+    float fraction = 1;
+    bool found = impl_->SweepConvex(sphere, from, to,
+                                    [&](Collider& c, const Record&) {
+                                        return QueryAccepts(c, layerMask, triggers) && !c.ContainsPoint(origin);
+                                    },
+                                    h, fraction);
+    if (!found) return false;
+    h.distance = len * fraction;
+    if (hit) *hit = h;
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, uint32_t layerMask,
+                                                   QueryTriggers triggers) {
+    std::vector<Collider*> out;
+    if (!(radius > 0) || !centre.IsFinite()) return out;
+    btSphereShape sphere(radius);
+    for (auto& p : impl_->Overlaps(sphere, ToBt(centre, Quat{}),
+                                   [&](Collider& c, const Record&) { return QueryAccepts(c, layerMask, triggers); }))
+        if (std::find(out.begin(), out.end(), p.collider) == out.end()) out.push_back(p.collider);
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->creationSerial() < b->creationSerial(); });
+    return out;
+}
+
+bool PhysicsWorld::CheckSphere(const Vec3& centre, float radius, uint32_t layerMask, QueryTriggers triggers) {
+    return !OverlapSphere(centre, radius, layerMask, triggers).empty();
+}
+
+namespace physics {
+
+namespace {
+
+struct SweepCollector : btCollisionWorld::ConvexResultCallback {
+    SweepCollector(const WorldImpl& w, const std::function<bool(Collider&, const Record&)>& a) : world(w), accept(a) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool normalInWorld) override {
+        int child = res.m_localShapeInfo ? res.m_localShapeInfo->m_triangleIndex : 0;
+        Record* r = WorldImpl::RecordOf(res.m_hitCollisionObject);
+        Collider* c = world.ColliderOf(res.m_hitCollisionObject, child);
+        if (!r || !c || !accept(*c, *r)) return m_closestHitFraction;
+        if (res.m_hitFraction <= 0.0f) return m_closestHitFraction; // overlapping where it starts
+        if (res.m_hitFraction < m_closestHitFraction || !collider) {
+            m_closestHitFraction = res.m_hitFraction;
+            collider = c;
+            point = FromBt(res.m_hitPointLocal);
+            btVector3 n = normalInWorld ? res.m_hitNormalLocal
+                                        : res.m_hitCollisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
+            normal = FromBt(n).Normalized();
+        }
+        return m_closestHitFraction;
+    }
+    const WorldImpl& world;
+    const std::function<bool(Collider&, const Record&)>& accept;
+    Collider* collider = nullptr;
+    Vec3 point, normal;
+};
+
+struct OverlapCollector : btCollisionWorld::ContactResultCallback {
+    OverlapCollector(const WorldImpl& w, const btCollisionObject& q,
+                     const std::function<bool(Collider&, const Record&)>& a)
+        : world(w), query(q), accept(a) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        bool queryIs0 = w0->getCollisionObject() == &query;
+        const btCollisionObject* other = queryIs0 ? w1->getCollisionObject() : w0->getCollisionObject();
+        int index = queryIs0 ? index1 : index0;
+        Record* r = WorldImpl::RecordOf(other);
+        Collider* c = world.ColliderOf(other, index);
+        if (!r || !c || cp.getDistance() > 0 || !accept(*c, *r)) return 0;
+        // Normal on B points from B toward A: push the query along it when it is A.
+        Vec3 n = FromBt(cp.m_normalWorldOnB);
+        found.push_back({c, queryIs0 ? n : -n, -cp.getDistance()});
+        return 0;
+    }
+    const WorldImpl& world;
+    const btCollisionObject& query;
+    const std::function<bool(Collider&, const Record&)>& accept;
+    std::vector<WorldImpl::Penetration> found;
+};
+
+} // namespace
+
+bool WorldImpl::SweepConvex(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                            const std::function<bool(Collider&, const Record&)>& accept, RaycastHit& hit,
+                            float& fraction) {
+    Sync();
+    SweepCollector cb(*this, accept);
+    world->convexSweepTest(&shape, from, to, cb, 0.0f);
+    if (!cb.collider) return false;
+    fraction = cb.m_closestHitFraction;
+    float len = (to.getOrigin() - from.getOrigin()).length();
+    FillHit(hit, *cb.collider, cb.point, cb.normal, len * fraction);
+    return true;
+}
+
+std::vector<WorldImpl::Penetration> WorldImpl::Overlaps(btCollisionShape& shape, const btTransform& pose,
+                                                        const std::function<bool(Collider&, const Record&)>& accept) {
+    Sync();
+    btCollisionObject query;
+    query.setCollisionShape(&shape);
+    query.setWorldTransform(pose);
+    OverlapCollector cb(*this, query, accept);
+    world->contactTest(&query, cb);
+    return std::move(cb.found);
+}
+
+} // namespace physics
+
+} // namespace nagar

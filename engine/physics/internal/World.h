@@ -1,0 +1,184 @@
+#pragma once
+// Internal to engine/physics: the world's records over Bullet. Only the physics sources
+// include this; no public header does.
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/base/Quat.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+namespace nagar {
+class CharacterMover;
+class SceneObject;
+class Scene;
+}
+
+namespace nagar::physics {
+
+inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(const Vec3& p, const Quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+enum class RecordKind {
+    Static,  // one collider with no body above it
+    Body,    // a RigidBody and the compound of its solid colliders
+    Trigger, // one trigger collider, static or following the body it belongs to
+    Mover,   // a character mover's kinematic proxy
+};
+
+struct Record {
+    RecordKind kind = RecordKind::Static;
+    std::unique_ptr<btCollisionObject> object; // a btRigidBody for Body and Mover
+    std::unique_ptr<btCollisionShape> shape;   // the compound (Body) or the one shape
+    std::vector<std::unique_ptr<btCollisionShape>> parts;
+    std::vector<std::unique_ptr<btStridingMeshInterface>> meshes;
+    std::vector<Collider*> colliders;          // Body: child i of the compound
+    RigidBody* body = nullptr;                 // Body, or the body a Trigger belongs to
+    SceneObject* owner = nullptr;              // the body's object, or the collider's object
+    int layer = 0;
+    bool inWorld = false;
+    bool shapeDirty = true;
+    int depth = 0;                             // hierarchy depth of the owner (write-out order)
+    // Body: where the owner's origin sits in the Bullet body's frame (the centre of mass).
+    Vec3 com;
+    // Poses of the owner: the last two physics poses and what we last wrote to the transform.
+    Vec3 prevPos, curPos, writtenPos;
+    Quat prevRot, curRot, writtenRot;
+    bool drawnInterpolated = false;
+    bool hasPrev = false;
+    // Follow records: the transform pose the Bullet object was last placed at.
+    Vec3 placedPos, placedScale;
+    Quat placedRot;
+    Vec3 lastMotionVelocity, lastMotionAngular; // kinematic bodies: velocity of the last move
+    bool hasIgnores = false;
+    bool neverSleep = false;  // vehicle bodies: wheels need them awake
+    btTransform offset = btTransform::getIdentity(); // single shapes: the collider centre
+    btVector3 inertia{1, 1, 1};
+    // Velocity going into the step: impacts report this, not what the solver left.
+    btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
+};
+
+struct ColliderSlot {
+    Collider* collider = nullptr;
+    Record* record = nullptr;
+    int child = 0;
+    bool dirty = true;
+    // Body children on other objects: pose relative to the body's object when last built.
+    Vec3 relPos;
+    Quat relRot;
+};
+
+struct BodySlot {
+    RigidBody* body = nullptr;
+    Record* record = nullptr;
+};
+
+using PairKey = std::pair<uint64_t, uint64_t>; // collider creation serials, lower first
+
+struct PairState {
+    Ref<Collider> a, b;
+    bool trigger = false;
+    int missing = 0;     // steps without contact (collisions keep one step of grace)
+    Collision forA, forB; // the last collision records, for stay during grace and exit
+};
+
+struct WorldImpl {
+    explicit WorldImpl(PhysicsWorld& world, Scene& scene);
+    ~WorldImpl();
+
+    PhysicsWorld& front;
+    Scene& scene;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    std::vector<std::unique_ptr<Record>> records;
+    std::vector<std::unique_ptr<ColliderSlot>> colliderSlots;
+    std::vector<std::unique_ptr<BodySlot>> bodySlots;
+    std::vector<Record*> bodiesByDepth;
+    bool topologyDirty = false;
+    bool depthOrderDirty = true;
+    uint64_t layerVersion = 0;
+    std::set<PairKey> ignoredPairs;
+    std::map<PairKey, PairState> pairs;
+    std::vector<std::function<void(float)>> preStep; // wheels and movers hook in here
+    bool stepping = false;
+
+    // Registration, from the components' enable and disable.
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void ColliderChanged(Collider& c);
+    void AddBody(RigidBody& b);
+    void RemoveBody(RigidBody& b);
+    void BodySettingsChanged(RigidBody& b);
+    void MarkSubtreeDirty(SceneObject& root);
+
+    // Brings records up to date with the components (cheap when nothing changed).
+    void Sync();
+    void FlushTopology();
+    void AssignCollider(ColliderSlot& slot);
+    Record* NewRecord(RecordKind kind);
+    void DeleteRecord(Record* r);
+    void RebuildBody(Record& r);
+    void RebuildSingle(Record& r);
+    void ApplyBodyFlags(Record& r);
+    void AddToWorld(Record& r);
+    void RemoveFromWorld(Record& r);
+    void Readd(Record& r) {
+        RemoveFromWorld(r);
+        AddToWorld(r);
+    }
+    std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const ColliderShapeDesc& d, const Vec3& scale,
+                                                bool moving, Record& r, btTransform& offset);
+    void RefreshLayers();
+
+    // The step.
+    void SyncIn(float dt);
+    void ApplyForces(float dt);
+    void WriteOut(float dt);
+    void GatherAndDispatch();
+    void DispatchGone(Collider& c);
+
+    // Helpers.
+    Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
+    static Record* RecordOf(const btCollisionObject* o) {
+        return o ? static_cast<Record*>(o->getUserPointer()) : nullptr;
+    }
+    bool PairAllowed(const Record& a, const Record& b) const;
+    bool CollidersIgnored(const Record& a, const Record& b) const;
+    void ObjectPose(const Record& r, Vec3& pos, Quat& rot) const; // owner pose from the Bullet body
+    btTransform BodyTransformFor(const Record& r, const Vec3& pos, const Quat& rot) const;
+
+    // Sweeps a convex shape; `accept` filters colliders. Returns the nearest accepted hit.
+    bool SweepConvex(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                     const std::function<bool(Collider&, const Record&)>& accept, RaycastHit& hit,
+                     float& fraction);
+    // Colliders a convex shape at `pose` penetrates, with the push that separates it.
+    struct Penetration {
+        Collider* collider;
+        Vec3 normal; // push direction for the query shape
+        float depth;
+    };
+    std::vector<Penetration> Overlaps(btCollisionShape& shape, const btTransform& pose,
+                                      const std::function<bool(Collider&, const Record&)>& accept);
+};
+
+// Shared by the queries: layer, trigger and enabled tests for one collider.
+bool QueryAccepts(const Collider& c, uint32_t mask, QueryTriggers triggers);
+void FillHit(RaycastHit& hit, Collider& c, const Vec3& point, const Vec3& normal, float distance);
+
+} // namespace nagar::physics

@@ -1,0 +1,275 @@
+#include "PhysicsFixture.h"
+
+#include <cmath>
+
+namespace nagar::test {
+namespace {
+
+using BodyTest = WorldFixture;
+
+TEST_F(BodyTest, FreeFallMatchesHalfGTSquaredWithinAStep) {
+    SceneObject& o = Box("Falling", {0, 100, 0}, {1, 1, 1});
+    const float g = 9.81f, dt = 0.02f;
+    Simulate(1.0f);
+    float t = float(scene->time().physicsStepCount) * dt;
+    float drop = 100.0f - o.transform().position().y;
+    EXPECT_NEAR(drop, 0.5f * g * t * t, g * t * dt);
+    EXPECT_NEAR(o.GetComponent<RigidBody>()->velocity().y, -g * t, 1e-3f);
+}
+
+TEST_F(BodyTest, GravityIsSettableAtRunTimeAndPerBody) {
+    SceneObject& a = Box("A", {0, 10, 0}, {1, 1, 1});
+    SceneObject& b = Box("B", {5, 10, 0}, {1, 1, 1});
+    b.GetComponent<RigidBody>()->SetUseGravity(false);
+    world.SetGravity({0, 0, 5});
+    Simulate(0.5f);
+    EXPECT_NEAR(a.GetComponent<RigidBody>()->velocity().z, 2.5f, 0.05f);
+    EXPECT_NEAR(a.GetComponent<RigidBody>()->velocity().y, 0.0f, 1e-4f);
+    EXPECT_EQ(b.GetComponent<RigidBody>()->velocity(), Vec3{});
+}
+
+TEST_F(BodyTest, DragFollowsOurFormula) {
+    SceneObject& o = Box("Sliding", {0, 10, 0}, {1, 1, 1});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->drag = 2.0f;
+    rb->angularDrag = 0.0f;
+    rb->SetVelocity({10, 0, 0});
+    Simulate(0.2f);
+    float expected = 10.0f * std::pow(1.0f - 2.0f * 0.02f, 10.0f);
+    EXPECT_NEAR(rb->velocity().x, expected, 1e-3f);
+    // Drag so large that one step would reverse the motion stops it instead.
+    rb->drag = 100.0f;
+    Simulate(0.02f);
+    EXPECT_EQ(rb->velocity().x, 0.0f);
+}
+
+TEST_F(BodyTest, ForceModesChangeVelocityAsDefined) {
+    struct Case {
+        ForceMode mode;
+        float expectedDv; // mass 2, push 10 along X, one step of 0.02 s
+    };
+    const Case cases[] = {{ForceMode::Force, 10 * 0.02f / 2},
+                          {ForceMode::Acceleration, 10 * 0.02f},
+                          {ForceMode::Impulse, 10 / 2.0f},
+                          {ForceMode::VelocityChange, 10}};
+    for (const Case& c : cases) {
+        SceneObject& o = Box("Pushed", {0, 10, 0}, {1, 1, 1}, 2.0f);
+        auto* rb = o.GetComponent<RigidBody>();
+        rb->SetUseGravity(false);
+        rb->AddForce({10, 0, 0}, c.mode);
+        Simulate(0.02f);
+        EXPECT_NEAR(rb->velocity().x, c.expectedDv, 1e-4f) << int(c.mode);
+        // Applied once: the next step keeps the velocity.
+        Simulate(0.02f);
+        EXPECT_NEAR(rb->velocity().x, c.expectedDv, 1e-4f) << int(c.mode);
+        scene->Destroy(o);
+        Simulate(0.02f);
+    }
+}
+
+TEST_F(BodyTest, RelativeForceAndTorqueUseTheBodyFrame) {
+    SceneObject& o = Box("Turned", {0, 10, 0}, {1, 1, 1});
+    o.transform().SetRotation(Quat::Euler(0, 90, 0)); // forward is +X
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->AddRelativeForce({0, 0, 1}, ForceMode::VelocityChange);
+    rb->AddRelativeTorque({1, 0, 0}, ForceMode::VelocityChange);
+    Simulate(0.02f);
+    EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(rb->velocity().z, 0.0f, 1e-4f);
+    EXPECT_NEAR(rb->angularVelocity().z, -1.0f, 1e-3f); // body right (+X local) is world -Z
+}
+
+TEST_F(BodyTest, ForceAtAPointSpinsTheBody) {
+    SceneObject& o = Box("Lever", {0, 10, 0}, {2, 2, 2});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->AddForceAtPosition({0, 0, 10}, {1, 10, 0}, ForceMode::Impulse);
+    Simulate(0.02f);
+    EXPECT_GT(rb->velocity().z, 0.0f);
+    EXPECT_LT(rb->angularVelocity().y, 0.0f); // r=(1,0,0) × F=(0,0,10) = (0,-10,0)
+    Vec3 tip = rb->GetPointVelocity({1, 10, 0});
+    EXPECT_GT(tip.z, rb->velocity().z);
+}
+
+TEST_F(BodyTest, ExplosionFallsOffLinearlyToTheRadius) {
+    SceneObject& near = Box("Near", {1, 10, 0}, {0.2f, 0.2f, 0.2f});
+    SceneObject& far = Box("Far", {-3, 10, 0}, {0.2f, 0.2f, 0.2f});
+    SceneObject& out = Box("Out", {0, 10, 5}, {0.2f, 0.2f, 0.2f});
+    for (SceneObject* o : {&near, &far, &out}) {
+        o->GetComponent<RigidBody>()->SetUseGravity(false);
+        o->GetComponent<RigidBody>()->AddExplosionForce(100, {0, 10, 0}, 4, 0, ForceMode::Impulse);
+    }
+    Simulate(0.02f);
+    float vn = near.GetComponent<RigidBody>()->velocity().x;
+    float vf = far.GetComponent<RigidBody>()->velocity().x;
+    EXPECT_NEAR(vn, 100 * 0.75f, 0.1f);
+    EXPECT_NEAR(vf, -100 * 0.25f, 0.1f);
+    EXPECT_EQ(out.GetComponent<RigidBody>()->velocity(), Vec3{});
+}
+
+TEST_F(BodyTest, UpwardsModifierLiftsThePush) {
+    SceneObject& o = Box("Lifted", {2, 0.1f, 0}, {0.2f, 0.2f, 0.2f});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->AddExplosionForce(10, {0, 0.1f, 0}, 10, 2, ForceMode::VelocityChange);
+    Simulate(0.02f);
+    EXPECT_GT(rb->velocity().y, 0.5f);
+    EXPECT_GT(rb->velocity().x, 0.5f);
+}
+
+TEST_F(BodyTest, AngularSpeedIsClampedPerBody) {
+    SceneObject& o = Box("Spinner", {0, 10, 0}, {1, 1, 1});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->angularDrag = 0;
+    rb->SetAngularVelocity({0, 50, 0});
+    Simulate(0.1f);
+    EXPECT_NEAR(rb->angularVelocity().Magnitude(), 7.0f, 1e-3f);
+    rb->maxAngularVelocity = 20;
+    rb->SetAngularVelocity({0, 50, 0});
+    Simulate(0.1f);
+    EXPECT_NEAR(rb->angularVelocity().Magnitude(), 20.0f, 1e-3f);
+}
+
+TEST_F(BodyTest, FreezeConstraintsHoldAxes) {
+    SceneObject& o = Box("Frozen", {0, 10, 0}, {1, 1, 1});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetConstraints(kFreezePositionY | kFreezeRotation);
+    rb->AddForceAtPosition({5, 0, 0}, {0, 10.5f, 0}, ForceMode::Impulse);
+    Simulate(0.5f);
+    EXPECT_NEAR(o.transform().position().y, 10.0f, 1e-4f);
+    EXPECT_GT(o.transform().position().x, 0.5f);
+    EXPECT_LT(Quat::Angle(o.transform().rotation(), Quat{}), 0.01f);
+}
+
+TEST_F(BodyTest, KinematicBodyKeepsWrittenVelocityAndReportsItsMotion) {
+    SceneObject& o = Box("Platform", {0, 10, 0}, {1, 1, 1});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetKinematic(true);
+    rb->SetVelocity({3, 0, 0});
+    Simulate(0.2f);
+    EXPECT_NEAR(o.transform().position().y, 10.0f, 1e-5f); // no gravity while kinematic
+    EXPECT_EQ(rb->velocity(), (Vec3{3, 0, 0}));
+    // Moved through its transform: reports the motion's velocity.
+    o.transform().SetPosition({0.1f, 10, 0});
+    Simulate(0.02f);
+    EXPECT_NEAR(rb->velocity().x, 0.1f / 0.02f, 1e-2f);
+    // Turning dynamic gives it the written velocity.
+    rb->SetVelocity({3, 0, 0});
+    Simulate(0.02f);
+    rb->SetKinematic(false);
+    EXPECT_NEAR(rb->velocity().x, 3.0f, 1e-4f);
+    Simulate(0.1f);
+    EXPECT_GT(o.transform().position().x, 0.3f);
+}
+
+TEST_F(BodyTest, KinematicMovePositionPushesDynamicBodies) {
+    Ground();
+    SceneObject& pusher = Box("Pusher", {0, 0.5f, 0}, {1, 1, 1});
+    pusher.GetComponent<RigidBody>()->SetKinematic(true);
+    SceneObject& crate = Box("Crate", {1.2f, 0.5f, 0}, {1, 1, 1});
+    for (int i = 1; i <= 50; ++i) {
+        pusher.GetComponent<RigidBody>()->MovePosition({0.04f * float(i), 0.5f, 0});
+        scene->Step(0.02f);
+    }
+    EXPECT_NEAR(pusher.transform().position().x, 2.0f, 1e-4f);
+    EXPECT_GT(crate.transform().position().x, 2.5f);
+}
+
+TEST_F(BodyTest, RestingBodiesSleepAndReadZeroVelocityUntilWoken) {
+    Ground();
+    SceneObject& o = Box("Resting", {0, 0.5f, 0}, {1, 1, 1});
+    auto* rb = o.GetComponent<RigidBody>();
+    Simulate(4.0f);
+    EXPECT_TRUE(rb->IsSleeping());
+    EXPECT_EQ(rb->velocity(), Vec3{});
+    rb->AddForce({0, 5, 0}, ForceMode::VelocityChange);
+    Simulate(0.02f);
+    EXPECT_FALSE(rb->IsSleeping());
+    EXPECT_GT(rb->velocity().y, 4.0f);
+}
+
+TEST_F(BodyTest, TeleportThroughTheTransformMovesTheBody) {
+    SceneObject& o = Box("Teleported", {0, 10, 0}, {1, 1, 1});
+    Simulate(0.1f);
+    o.transform().SetPosition({50, 20, 0});
+    Simulate(0.02f);
+    EXPECT_NEAR(o.transform().position().x, 50.0f, 1e-4f);
+    EXPECT_LT(o.transform().position().y, 20.0f);
+    EXPECT_GT(o.transform().position().y, 19.9f);
+}
+
+TEST_F(BodyTest, BodyAddedAndRemovedAtRunTime) {
+    Ground();
+    SceneObject& o = Box("Helmet", {0, 5, 0}, {0.3f, 0.3f, 0.3f}, 1.0f, false);
+    Simulate(0.5f);
+    EXPECT_EQ(o.transform().position().y, 5.0f); // static collider
+    auto& rb = o.AddComponent<RigidBody>();
+    rb.SetMass(3);
+    rb.angularDrag = 1;
+    rb.SetVelocity({0, -1, 0});
+    Simulate(2.0f);
+    EXPECT_NEAR(o.transform().position().y, 0.15f, 0.03f); // fell and rests on the ground
+    scene->Destroy(rb);
+    Simulate(0.1f);
+    o.transform().SetPosition({0, 3, 0});
+    Simulate(0.5f);
+    EXPECT_EQ(o.transform().position().y, 3.0f); // static again
+}
+
+TEST_F(BodyTest, CompoundOfChildrenFallsAsOneAndRestsOnAllParts) {
+    Ground();
+    SceneObject& root = scene->CreateObject("Table");
+    root.transform().SetPosition({0, 2, 0});
+    root.AddComponent<RigidBody>().SetMass(5);
+    for (int i = 0; i < 2; ++i) {
+        SceneObject& leg = root.AddChild("Leg");
+        leg.transform().SetLocalPosition({i == 0 ? -1.0f : 1.0f, 0, 0});
+        leg.AddComponent<BoxCollider>().SetSize({0.2f, 1, 0.2f});
+    }
+    Simulate(3.0f);
+    EXPECT_NEAR(root.transform().position().y, 0.5f, 0.03f);
+    EXPECT_LT(Quat::Angle(root.transform().rotation(), Quat{}), 2.0f);
+    EXPECT_NEAR(root.GetComponent<RigidBody>()->centerOfMass().x, 0.0f, 1e-4f);
+}
+
+TEST_F(BodyTest, InterpolatedPosesMoveEvenlyBetweenSteps) {
+    SceneObject& o = Box("Smooth", {0, 10, 0}, {1, 1, 1});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->interpolation = RigidbodyInterpolation::Interpolate;
+    rb->SetVelocity({1, 0, 0});
+    const float frame = 1.0f / 70.0f; // not a multiple of the 50 Hz steps
+    Simulate(0.2f, frame);
+    float last = o.transform().position().x;
+    for (int i = 0; i < 40; ++i) {
+        scene->Step(frame);
+        float x = o.transform().position().x;
+        EXPECT_NEAR(x - last, frame, 1e-4f) << i;
+        last = x;
+    }
+    // The physics pose is a whole step ahead of or equal to the drawn pose.
+    EXPECT_GE(rb->position().x, o.transform().position().x - 1e-5f);
+}
+
+TEST_F(BodyTest, WithoutInterpolationPosesJumpInSteps) {
+    SceneObject& o = Box("Plain", {0, 10, 0}, {1, 1, 1});
+    auto* rb = o.GetComponent<RigidBody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity({1, 0, 0});
+    const float frame = 1.0f / 70.0f;
+    float last = o.transform().position().x;
+    int still = 0;
+    for (int i = 0; i < 35; ++i) {
+        scene->Step(frame);
+        float x = o.transform().position().x;
+        still += x == last;
+        last = x;
+    }
+    EXPECT_GT(still, 5);
+}
+
+} // namespace
+} // namespace nagar::test

@@ -1,0 +1,152 @@
+#include "PhysicsFixture.h"
+
+namespace nagar::test {
+namespace {
+
+using QueryTest = WorldFixture;
+
+TEST_F(QueryTest, RaycastReportsNearestHitWithFullRecord) {
+    Ground();
+    SceneObject& car = scene->CreateObject("Car");
+    car.transform().SetPosition({0, 1, 5});
+    car.AddComponent<RigidBody>().SetKinematic(true);
+    SceneObject& door = car.AddChild("Door");
+    door.AddComponent<BoxCollider>().SetSize({2, 2, 0.2f});
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({0, 1, 0}, {0, 0, 1}, &hit));
+    EXPECT_NEAR(hit.distance, 4.9f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.9f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+    EXPECT_EQ(hit.object, &door);
+    EXPECT_EQ(hit.rootObject, &car);
+    EXPECT_EQ(hit.body, car.GetComponent<RigidBody>());
+    EXPECT_EQ(hit.collider, door.GetComponent<BoxCollider>());
+    EXPECT_FALSE(world.Raycast({0, 1, 0}, {0, 0, 1}, nullptr, 4.0f)); // too short
+    ASSERT_TRUE(world.Raycast({0, 5, 0}, {0, -1, 0}, &hit));
+    EXPECT_EQ(hit.object->name(), "Ground");
+}
+
+TEST_F(QueryTest, LayerMasksAndTriggersFilterHits) {
+    struct Case {
+        uint32_t mask;
+        QueryTriggers triggers;
+        const char* expected; // first hit's name, "" for none
+    };
+    SceneObject& volume = Box("Volume", {0, 0, 2}, {1, 1, 1}, 1, false);
+    volume.GetComponent<BoxCollider>()->SetTrigger(true);
+    SceneObject& hidden = Box("Hidden", {0, 0, 4}, {1, 1, 1}, 1, false);
+    hidden.SetLayer(kIgnoreRaycastLayer);
+    SceneObject& wall = Box("Wall", {0, 0, 6}, {1, 1, 1}, 1, false);
+    wall.SetLayer(8);
+    const Case cases[] = {
+        {kDefaultRaycastLayers, QueryTriggers::Ignore, "Wall"},
+        {kDefaultRaycastLayers, QueryTriggers::Collide, "Volume"},
+        {kAllLayers, QueryTriggers::Ignore, "Hidden"},
+        {1u << 8, QueryTriggers::Collide, "Wall"},
+        {1u << 0, QueryTriggers::Ignore, ""},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        bool found = world.Raycast({0, 0, 0}, {0, 0, 1}, &hit, 100, c.mask, c.triggers);
+        EXPECT_EQ(found ? hit.object->name() : std::string(), c.expected) << c.mask;
+    }
+    auto all = world.RaycastAll({0, 0, 0}, {0, 0, 1}, 100, kAllLayers, QueryTriggers::Collide);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].object->name(), "Volume");
+    EXPECT_EQ(all[1].object->name(), "Hidden");
+    EXPECT_EQ(all[2].object->name(), "Wall");
+}
+
+TEST_F(QueryTest, RayStartingInsideAColliderDoesNotReportIt) {
+    Box("Around", {0, 0, 0}, {4, 4, 4}, 1, false);
+    Box("Ahead", {0, 0, 6}, {1, 1, 1}, 1, false);
+    SceneObject& ball = scene->CreateObject("Ball");
+    ball.transform().SetPosition({0, 0, 0});
+    ball.AddComponent<SphereCollider>().SetRadius(0.5f);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, &hit));
+    EXPECT_EQ(hit.object->name(), "Ahead");
+    EXPECT_EQ(world.RaycastAll({0, 0, 0}, {0, 0, 1}).size(), 1u);
+    // From outside it is hit.
+    ASSERT_TRUE(world.Raycast({0, 0, -5}, {0, 0, 1}, &hit));
+    EXPECT_EQ(hit.object->name(), "Around");
+}
+
+TEST_F(QueryTest, LinecastAndSphereCast) {
+    Box("Wall", {0, 0, 5}, {4, 4, 1}, 1, false);
+    RaycastHit hit;
+    EXPECT_TRUE(world.Linecast({0, 0, 0}, {0, 0, 10}, &hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_FALSE(world.Linecast({0, 0, 0}, {0, 0, 4}));
+    // A ray beside the wall misses; a fat sphere catches its edge.
+    EXPECT_FALSE(world.Raycast({2.3f, 0, 0}, {0, 0, 1}));
+    ASSERT_TRUE(world.SphereCast({2.3f, 0, 0}, 0.5f, {0, 0, 1}, &hit, 20));
+    EXPECT_EQ(hit.object->name(), "Wall");
+    EXPECT_GT(hit.distance, 3.9f);
+    EXPECT_LT(hit.distance, 4.6f);
+    // Started overlapping: not reported.
+    EXPECT_FALSE(world.SphereCast({0, 0, 4.6f}, 0.5f, {0, 0, 1}, &hit, 20));
+}
+
+TEST_F(QueryTest, OverlapSphereInCreationOrderWithMasks) {
+    SceneObject& c = Box("C", {0.5f, 0, 0}, {0.5f, 0.5f, 0.5f});
+    SceneObject& a = Box("A", {-0.5f, 0, 0}, {0.5f, 0.5f, 0.5f}, 1, false);
+    SceneObject& t = Box("T", {0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, 1, false);
+    t.GetComponent<BoxCollider>()->SetTrigger(true);
+    a.SetLayer(9);
+    Box("Far", {10, 0, 0}, {0.5f, 0.5f, 0.5f}, 1, false);
+    c.GetComponent<RigidBody>()->SetKinematic(true);
+    auto names = [](const std::vector<Collider*>& v) {
+        std::vector<std::string> out;
+        for (Collider* x : v) out.push_back(x->gameObject().name());
+        return out;
+    };
+    EXPECT_EQ(names(world.OverlapSphere({0, 0, 0}, 1)), (std::vector<std::string>{"C", "A"}));
+    EXPECT_EQ(names(world.OverlapSphere({0, 0, 0}, 1, kAllLayers, QueryTriggers::Collide)),
+              (std::vector<std::string>{"C", "A", "T"}));
+    EXPECT_EQ(names(world.OverlapSphere({0, 0, 0}, 1, ~(1u << 9))), (std::vector<std::string>{"C"}));
+    EXPECT_TRUE(world.CheckSphere({0, 0, 0}, 1));
+    EXPECT_FALSE(world.CheckSphere({5, 0, 0}, 1));
+}
+
+TEST_F(QueryTest, CollidersAddedOrChangedAreQueryableAtOnce) {
+    SceneObject& o = Box("New", {0, 0, 5}, {1, 1, 1}, 1, false);
+    EXPECT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}));
+    o.GetComponent<BoxCollider>()->enabled = false;
+    EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}));
+    o.GetComponent<BoxCollider>()->enabled = true;
+    o.GetComponent<BoxCollider>()->SetCenter({0, 5, 0});
+    EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 1}));
+    EXPECT_TRUE(world.Raycast({0, 5, 0}, {0, 0, 1}));
+}
+
+TEST_F(QueryTest, MeshColliderStaticAndConvex) {
+    auto mesh = std::make_shared<PhysicsMesh>();
+    mesh->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    mesh->indices = {0, 2, 1, 0, 3, 2};
+    SceneObject& floor = scene->CreateObject("Floor");
+    floor.AddComponent<MeshCollider>().SetMesh(mesh);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({1, 3, 1}, {0, -1, 0}, &hit));
+    EXPECT_NEAR(hit.distance, 3.0f, 1e-3f);
+    // On a moving body the same mesh is its hull, and it rests on the floor.
+    auto rock = std::make_shared<PhysicsMesh>();
+    rock->vertices = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f},
+                      {-0.5f, 0.5f, -0.5f},  {0.5f, 0.5f, -0.5f},  {0.5f, 0.5f, 0.5f},  {-0.5f, 0.5f, 0.5f}};
+    rock->indices = {0, 1, 2};
+    SceneObject& r = scene->CreateObject("Rock");
+    r.transform().SetPosition({0, 2, 0});
+    r.AddComponent<MeshCollider>().SetMesh(rock);
+    r.AddComponent<RigidBody>();
+    Simulate(2.0f);
+    EXPECT_NEAR(r.transform().position().y, 0.5f, 0.05f);
+    // Bad indices are left out with a warning, not a crash.
+    auto bad = std::make_shared<PhysicsMesh>();
+    bad->vertices = {{0, 0, 0}};
+    bad->indices = {0, 5, 9};
+    scene->CreateObject("Bad").AddComponent<MeshCollider>().SetMesh(bad);
+    Simulate(0.1f);
+}
+
+} // namespace
+} // namespace nagar::test
