@@ -446,6 +446,15 @@ void Animator::Bind() {
         }
         bindings_.push_back(std::move(perChild));
     }
+    // Humanoid bones are written every evaluation even when no clip moves them, so IK and
+    // ragdoll edits never outlive the frame they were made for.
+    BindHuman();
+    for (const auto& human : humanBones_)
+        if (Transform* t = human.Get()) {
+            bool known = false;
+            for (const Bone& b : bones_) known = known || b.transform.Get() == t;
+            if (!known) bones_.push_back(Bone{Ref<Transform>(t), t->localRotation(), t->localPosition(), false});
+        }
     for (const AnimatorLayer& layer : controller_->layers) {
         std::vector<uint8_t> mask;
         if (!layer.mask.empty()) {
@@ -465,7 +474,6 @@ void Animator::Bind() {
     posePosition_.resize(bones_.size());
     sampled_.resize(bones_.size());
 
-    BindHuman();
     for (int h = 0; h < kHumanBoneCount; ++h)
         if (Transform* t = humanBones_[size_t(h)].Get())
             lookForward_[size_t(h)] = Quat::Inverse(t->rotation()) * root.forward();
