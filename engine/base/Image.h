@@ -2,6 +2,7 @@
 // A CPU-side RGBA8 image: procedural textures, glyph atlases, screenshots. The renderer
 // uploads it again whenever `version` changes.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
