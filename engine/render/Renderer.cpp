@@ -974,6 +974,8 @@ struct Renderer::Impl {
         SetLitFrame(world, cam, viewProj, sun, q);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE); // the sky pass left depth writes off
+        glDisable(GL_BLEND);
         glFrontFace(GL_CW);
         // Opaque, then decals over them, then transparent surfaces back to front.
         std::stable_sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {

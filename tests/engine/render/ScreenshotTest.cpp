@@ -88,6 +88,24 @@ TEST_F(ScreenshotFixture, LitBoxOnAPlaneUnderASky) {
     EXPECT_LT(inShadow.Luma(), lit.Luma() * 0.8f) << "shadow " << inShadow.Luma() << " lit " << lit.Luma();
 }
 
+TEST_F(ScreenshotFixture, NearerSurfacesHideFartherOnesWhateverTheDrawOrder) {
+    // Made near first and far second, so a pass without depth writes would show the far one.
+    auto blue = std::make_shared<Material>("Blue", Vec4{0, 0, 1, 1});
+    auto yellow = std::make_shared<Material>("Yellow", Vec4{1, 1, 0, 1});
+    SceneObject& nearBox = scene.CreateObject("Near");
+    nearBox.transform().SetPosition({-2, 0.5f, -3});
+    nearBox.AddComponent<MeshRenderer>(Mesh::Box(), blue);
+    SceneObject& farBox = scene.CreateObject("Far");
+    farBox.transform().SetPosition({-2, 0.5f, -3});
+    farBox.transform().Translate((Vec3{-2, 0.5f, -3} - s.camera->transform().position()).Normalized() * 3,
+                                 Space::World);
+    farBox.transform().SetLocalScale({2, 2, 2});
+    farBox.AddComponent<MeshRenderer>(Mesh::Box(), yellow);
+    ASSERT_TRUE(Shoot());
+    Rgb c = At({-2, 0.5f, -3.5f});
+    EXPECT_GT(c.b, c.r) << "the near blue box is in front";
+}
+
 TEST_F(ScreenshotFixture, ShadowDistanceZeroTurnsShadowsOff) {
     QualitySettings::Of(rt).shadowDistance = 0;
     ASSERT_TRUE(Shoot());
