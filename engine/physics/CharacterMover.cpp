@@ -32,6 +32,7 @@ struct MoveContext {
     Vec3 offset; // capsule centre relative to the object origin
     float skin;
     float cosSlope;
+    float stepTop; // highest corner a step may have: the foot at the start plus the step offset
     std::function<bool(Collider&, const Record&)> accept;
 };
 
@@ -39,6 +40,7 @@ struct SweepResult {
     bool hit = false;
     float distance = 0;
     Vec3 normal;
+    Vec3 point;
 };
 
 SweepResult Sweep(MoveContext& m, const Vec3& from, const Vec3& delta) {
@@ -55,6 +57,7 @@ SweepResult Sweep(MoveContext& m, const Vec3& from, const Vec3& delta) {
     r.hit = true;
     r.distance = len * fraction;
     r.normal = h.normal;
+    r.point = h.point;
     return r;
 }
 
@@ -86,6 +89,23 @@ void Depenetrate(MoveContext& m, Vec3& pos) {
         if (deepest <= 1e-4f) return;
         pos += push;
     }
+}
+
+// A capsule landing on the edge of a step touches the corner with a tilted normal. What counts
+// is the surface past the corner: a short drop straight down just beyond it (away from the
+// capsule's axis) finds a step's flat top, but the same steep face on a slope.
+bool GroundBelowEdge(MoveContext& m, const Vec3& pos, const SweepResult& s) {
+    if (s.point.y > m.stepTop) return false;
+    Vec3 axis = pos + m.offset;
+    Vec3 toAxis{axis.x - s.point.x, 0, axis.z - s.point.z};
+    if (toAxis.SqrMagnitude() < 1e-8f) return false;
+    Vec3 from = s.point - toAxis.Normalized() * 0.03f + Vec3{0, 0.1f, 0};
+    btSphereShape dot(0.005f);
+    RaycastHit h;
+    float fraction = 1;
+    if (!m.world.SweepConvex(dot, ToBt(from, Quat{}), ToBt(from + Vec3{0, -0.25f, 0}, Quat{}), m.accept, h, fraction))
+        return false;
+    return h.normal.y >= m.cosSlope;
 }
 
 struct Outcome {
@@ -129,7 +149,7 @@ Outcome Attempt(MoveContext& m, Vec3 pos, const Vec3& motion, float stepUp) {
     SweepResult s = Sweep(m, pos, Vec3{0, -probe, 0});
     if (s.hit) {
         float travel = std::max(0.0f, s.distance - m.skin);
-        if (s.normal.y >= m.cosSlope) {
+        if (s.normal.y >= m.cosSlope || GroundBelowEdge(m, pos, s)) {
             pos.y -= std::min(travel, probe);
             o.flags |= kCollidedBelow;
         } else {
@@ -172,7 +192,7 @@ uint32_t CharacterMover::Move(const Vec3& motion) {
     float skin = std::clamp(skinWidth, 0.001f, r * 0.5f);
     // The swept capsule is the skin smaller, so a skin of space stays between us and the world.
     MoveContext m{w, btCapsuleShape(r - skin * 0.5f, std::max(0.0f, h - 2 * r)), centre, skin,
-                  std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * 0.0174533f), {}};
+                  std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * 0.0174533f), 0.0f, {}};
     SceneObject& self = gameObject();
     const LayerMatrix& layers = scene().runtime().layers();
     uint32_t mask = layers.CollisionMask(self.layer());
@@ -188,10 +208,17 @@ uint32_t CharacterMover::Move(const Vec3& motion) {
     if (motion.SqrMagnitude() < minMoveDistance * minMoveDistance && minMoveDistance > 0) return flags_;
     Vec3 pos = start;
     Depenetrate(m, pos);
+    m.stepTop = pos.y + centre.y - h * 0.5f + std::max(0.0f, stepOffset) + skin;
     bool sideways = motion.x * motion.x + motion.z * motion.z > 1e-10f;
     float stepUp = sideways ? std::max(0.0f, stepOffset) : 0.0f;
-    Outcome o = Attempt(m, pos, motion, stepUp);
-    if (stepUp > 0 && o.steepLanding) o = Attempt(m, pos, motion, 0.0f);
+    Outcome o = Attempt(m, pos, motion, 0.0f);
+    if (stepUp > 0) {
+        // The lifted move wins only if it gets further and does not end on a steep surface
+        // (a low ceiling ahead, or a slope, make the plain move the better one).
+        Outcome lifted = Attempt(m, pos, motion, stepUp);
+        auto progress = [&](const Outcome& x) { return Vec3{x.pos.x - pos.x, 0, x.pos.z - pos.z}.SqrMagnitude(); };
+        if (!lifted.steepLanding && progress(lifted) > progress(o) + 1e-8f) o = lifted;
+    }
     flags_ = o.flags;
     grounded_ = (flags_ & kCollidedBelow) != 0;
     transform().SetPosition(o.pos);

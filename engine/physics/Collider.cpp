@@ -85,8 +85,8 @@ bool Collider::ContainsPoint(const Vec3& worldPoint) const {
         float side = axis == 0 ? std::max(a.y, a.z) : axis == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
         float r = d.radius * side;
         float half = std::max(0.0f, d.height * a[axis] * 0.5f - r);
-        Vec3 q = local;
-        q[axis] = std::clamp(q[axis], -half, half);
+        Vec3 q; // nearest point on the capsule's segment
+        q[axis] = std::clamp(local[axis], -half, half);
         return (local - q).SqrMagnitude() < r * r;
     }
     case ColliderShape::Mesh: return false;

@@ -70,6 +70,17 @@ TEST_F(QueryTest, RayStartingInsideAColliderDoesNotReportIt) {
     // From outside it is hit.
     ASSERT_TRUE(world.Raycast({0, 0, -5}, {0, 0, 1}, &hit));
     EXPECT_EQ(hit.object->name(), "Around");
+    // Capsules: inside the cylinder part is inside; beside it is not.
+    SceneObject& pill = scene->CreateObject("Pill");
+    pill.transform().SetPosition({20, 0, 0});
+    auto& cap = pill.AddComponent<CapsuleCollider>();
+    cap.SetRadius(0.5f);
+    cap.SetHeight(3);
+    EXPECT_TRUE(cap.ContainsPoint({20.2f, 1.0f, 0}));
+    EXPECT_FALSE(cap.ContainsPoint({20.2f, 1.0f, -2}));
+    EXPECT_FALSE(world.Raycast({20, 1, 0}, {0, 0, 1}, nullptr, 10));
+    ASSERT_TRUE(world.Raycast({20, 1, -2}, {0, 0, 1}, &hit, 10));
+    EXPECT_NEAR(hit.distance, 1.5f, 0.01f);
 }
 
 TEST_F(QueryTest, LinecastAndSphereCast) {
