@@ -7,12 +7,12 @@ namespace nagar::sim {
 
 const std::vector<VerbSpec>& DefaultVerbs() {
     static const std::vector<VerbSpec> verbs = {
-        {"hold", "hold BUTTON", 1, 1, "the input layer"},
-        {"release", "release BUTTON", 1, 1, "the input layer"},
-        {"press", "press BUTTON", 1, 1, "the input layer"},
-        {"axis", "axis NAME VALUE", 2, 2, "the input layer"},
-        {"key", "key KEY down|up", 2, 2, "the input layer"},
-        {"touch", "touch ID X Y down|move|up", 4, 4, "the input layer"},
+        {"hold", "hold BUTTON", 1, 1, ""},
+        {"release", "release BUTTON", 1, 1, ""},
+        {"press", "press BUTTON", 1, 1, ""},
+        {"axis", "axis NAME VALUE", 2, 2, ""},
+        {"key", "key KEY down|up", 2, 2, ""},
+        {"touch", "touch ID X Y down|move|up", 4, 4, ""},
         {"click", "click UI/OBJECT/PATH", 1, 1, "the UI layer"},
         {"dial", "dial NUMBER", 1, 1, "the phone"},
         {"teleport", "teleport player X Y Z [YAW]", 4, 5, "the player"},
@@ -21,29 +21,6 @@ const std::vector<VerbSpec>& DefaultVerbs() {
         {"report", "report", 0, 0, ""},
     };
     return verbs;
-}
-
-bool SplitWords(std::string_view line, std::vector<std::string>& words) {
-    words.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::string word;
-        if (line[i] == '"') {
-            size_t close = line.find('"', i + 1);
-            if (close == std::string_view::npos) return false;
-            word.assign(line.substr(i + 1, close - i - 1));
-            i = close + 1;
-        } else {
-            size_t end = i;
-            while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-            word.assign(line.substr(i, end - i));
-            i = end;
-        }
-        words.push_back(std::move(word));
-    }
-    return true;
 }
 
 static bool ParseNumber(const std::string& s, double& out) {
@@ -59,12 +36,6 @@ static std::string CheckArgs(const VerbSpec& v, const std::vector<std::string>& 
         return i >= args.size() || ParseNumber(args[i], d);
     };
     const std::string n(v.name);
-    if (n == "axis" && !numberAt(1)) return "the axis value must be a number";
-    if (n == "key" && args[1] != "down" && args[1] != "up") return "a key goes 'down' or 'up'";
-    if (n == "touch") {
-        if (!numberAt(0) || !numberAt(1) || !numberAt(2)) return "touch ID, X and Y must be numbers";
-        if (args[3] != "down" && args[3] != "move" && args[3] != "up") return "a touch goes 'down', 'move' or 'up'";
-    }
     if (n == "dial") {
         for (char c : args[0])
             if (!(c >= '0' && c <= '9') && c != '*' && c != '#') return "a number to dial has only 0-9, * and #";
@@ -84,7 +55,23 @@ static std::string CheckArgs(const VerbSpec& v, const std::vector<std::string>& 
     return {};
 }
 
-ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verbs) {
+static bool IsInputVerb(std::string_view v) {
+    return v == "hold" || v == "release" || v == "press" || v == "axis" || v == "key" || v == "touch";
+}
+
+// The input layer parses its verbs; the names must also be in the runner's bindings.
+static std::string ParseInputStep(std::string_view line, const BindingTable& bindings, nagar::ScriptStep& out) {
+    std::string error;
+    if (ParseScriptLine(line, out, error) != nagar::ScriptParse::Ok) return error;
+    using Verb = nagar::ScriptStep::Verb;
+    if ((out.verb == Verb::Hold || out.verb == Verb::Release || out.verb == Verb::Press) &&
+        !bindings.FindButton(out.name))
+        return "no button named '" + out.name + "'";
+    if (out.verb == Verb::Axis && !bindings.FindAxis(out.name)) return "no axis named '" + out.name + "'";
+    return {};
+}
+
+ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verbs, const BindingTable& bindings) {
     ScriptParse out;
     int lineNo = 0;
     double lastTime = 0.0;
@@ -94,22 +81,13 @@ ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verb
         size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        // A '#' outside quotes starts a comment.
-        bool quoted = false;
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '"') quoted = !quoted;
-            if (line[i] == '#' && !quoted) {
-                line = line.substr(0, i);
-                break;
-            }
-        }
         auto fail = [&](const std::string& why) {
             out.steps.clear();
             out.error = "line " + std::to_string(lineNo) + ": " + why;
             return out;
         };
-        if (!SplitWords(line, words)) return fail("a double quote is not closed");
+        std::string splitError;
+        if (!SplitScriptLine(line, words, splitError)) return fail("a double quote is not closed");
         if (words.empty()) continue;
         ScriptStep step;
         step.line = lineNo;
@@ -129,6 +107,11 @@ ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verb
             return fail("'" + step.verb + "' needs " + std::string(spec->missing) +
                         ", which this build does not have yet");
         if (std::string why = CheckArgs(*spec, step.args); !why.empty()) return fail(why);
+        if (IsInputVerb(step.verb)) {
+            nagar::ScriptStep input;
+            if (std::string why = ParseInputStep(line, bindings, input); !why.empty()) return fail(why);
+            step.input = input;
+        }
         lastTime = step.time;
         out.steps.push_back(std::move(step));
     }

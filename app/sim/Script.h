@@ -2,7 +2,11 @@
 // nagar-sim scripts: one step a line, `TIME VERB ARGS`, `#` starts a comment, a name with a
 // space is written in double quotes ("Mouse X"). TIME is seconds of play from the start.
 // The whole script is checked before the run; the first bad line is reported with its number.
+// Input verbs are the input layer's own script language; the rest are set-up verbs.
 
+#include "engine/input/ScriptedInput.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +18,7 @@ struct ScriptStep {
     double time = 0.0;
     std::string verb;
     std::vector<std::string> args;
+    std::optional<nagar::ScriptStep> input; // set for the input verbs
 };
 
 // What a verb takes, and whether this build can run it.
@@ -35,9 +40,8 @@ struct ScriptParse {
 // The verbs of the script language, with availability as given.
 const std::vector<VerbSpec>& DefaultVerbs();
 
-ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verbs);
-
-// Splits a line into words, honouring double quotes. False on an unterminated quote.
-bool SplitWords(std::string_view line, std::vector<std::string>& words);
+// Checks buttons and axes against `bindings` (the runner's input bindings).
+ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verbs,
+                        const BindingTable& bindings = DefaultBindings());
 
 } // namespace nagar::sim

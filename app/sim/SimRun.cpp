@@ -1,6 +1,8 @@
 #include "SimRun.h"
 
 #include "engine/base/Random.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/scene/Runtime.h"
 
 #include <nlohmann/json.hpp>
@@ -44,9 +46,11 @@ std::string CheckInvariants(Scene& scene) {
     return {};
 }
 
-void RunStep(const ScriptStep& s, Runtime& rt, bool& reportNow) {
+void RunStep(const ScriptStep& s, Runtime& rt, ScriptedInput* input, bool& reportNow) {
     Scene& scene = *rt.activeScene();
-    if (s.verb == "spawn") {
+    if (s.input) {
+        if (input) input->Apply(*s.input);
+    } else if (s.verb == "spawn") {
         const float yaw = s.args.size() > 4 ? float(Number(s.args[4])) : 0.0f;
         scene.Spawn(s.args[0], {float(Number(s.args[1])), float(Number(s.args[2])), float(Number(s.args[3]))},
                     Quat::Euler(0, yaw, 0));
@@ -57,26 +61,45 @@ void RunStep(const ScriptStep& s, Runtime& rt, bool& reportNow) {
     }
 }
 
-// The random bot: presses what this build can press. Until the input layer exists, that is
-// spawning templates and changing the time scale.
-std::vector<ScriptStep> BotSteps(Runtime& rt, uint64_t seed, double seconds) {
+// The random bot: holds, taps and releases the game's buttons, pushes its axes, spawns
+// templates and changes the time scale, all drawn from the seed.
+std::vector<ScriptStep> BotSteps(Runtime& rt, const BindingTable& bindings, uint64_t seed, double seconds) {
     Random random(seed ^ 0xB07B07ull);
     std::vector<std::string> templates = rt.templates().Names();
+    std::vector<std::string> held;
     std::vector<ScriptStep> steps;
+    auto pick = [&](const auto& list) -> const auto& { return list[size_t(random.RangeExclusive(0, int(list.size())))]; };
     for (double t = 0.25; t < seconds; t += 0.25) {
         ScriptStep s;
         s.time = t;
-        int choice = random.RangeInclusive(0, 9);
-        if (choice < 7 && !templates.empty()) {
+        const int choice = random.RangeInclusive(0, 19);
+        if (choice < 6 && !bindings.buttons.empty()) {
+            s.input = nagar::ScriptStep{};
+            s.input->name = pick(bindings.buttons).name;
+            s.input->verb = choice < 3 ? nagar::ScriptStep::Verb::Press : nagar::ScriptStep::Verb::Hold;
+            if (s.input->verb == nagar::ScriptStep::Verb::Hold) held.push_back(s.input->name);
+        } else if (choice < 9 && !held.empty()) {
+            size_t i = size_t(random.RangeExclusive(0, int(held.size())));
+            s.input = nagar::ScriptStep{};
+            s.input->verb = nagar::ScriptStep::Verb::Release;
+            s.input->name = held[i];
+            held.erase(held.begin() + long(i));
+        } else if (choice < 14 && !bindings.axes.empty()) {
+            s.input = nagar::ScriptStep{};
+            s.input->verb = nagar::ScriptStep::Verb::Axis;
+            s.input->name = pick(bindings.axes).name;
+            s.input->value = random.RangeInclusive(0, 3) == 0 ? 0.0f : random.Range(-1.0f, 1.0f);
+        } else if (choice < 18 && !templates.empty()) {
             s.verb = "spawn";
-            s.args = {templates[size_t(random.RangeExclusive(0, int(templates.size())))],
-                      std::to_string(random.Range(-40.0f, 40.0f)), std::to_string(random.Range(0.0f, 3.0f)),
-                      std::to_string(random.Range(-40.0f, 40.0f)), std::to_string(random.Range(0.0f, 360.0f))};
+            s.args = {pick(templates), std::to_string(random.Range(-40.0f, 40.0f)),
+                      std::to_string(random.Range(0.0f, 3.0f)), std::to_string(random.Range(-40.0f, 40.0f)),
+                      std::to_string(random.Range(0.0f, 360.0f))};
         } else {
             static const char* scales[] = {"0.25", "0.5", "1", "1", "2"};
             s.verb = "timescale";
             s.args = {scales[random.RangeExclusive(0, 5)]};
         }
+        if (s.input) s.verb = "input";
         steps.push_back(std::move(s));
     }
     return steps;
@@ -100,7 +123,13 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
         result.error = "no scene named '" + options.scene + "' (scenes: " + names + ")";
         return result;
     }
-    const std::vector<ScriptStep> steps = options.bot ? BotSteps(rt, options.botSeed, options.seconds) : options.steps;
+    // Scripts and the bot press buttons through the same input layer the devices feed.
+    Input* input = rt.FindService<Input>();
+    if (!input) input = &rt.AddService<Input>(&rt);
+    ScriptedInput* scripted = &input->AddDevice<ScriptedInput>(*input);
+    const BindingTable bindings = input->bindings();
+    const std::vector<ScriptStep> steps =
+        options.bot ? BotSteps(rt, bindings, options.botSeed, options.seconds) : options.steps;
     const uint64_t frames = uint64_t(std::llround(options.seconds * options.fps));
     const float dt = float(1.0 / options.fps);
     const uint64_t framesPerReport =
@@ -114,7 +143,7 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
     for (uint64_t f = 0; f < frames; ++f) {
         const double playTime = double(f) / options.fps;
         bool reportNow = false;
-        while (next < steps.size() && steps[next].time <= playTime + 1e-9) RunStep(steps[next++], rt, reportNow);
+        while (next < steps.size() && steps[next].time <= playTime + 1e-9) RunStep(steps[next++], rt, scripted, reportNow);
         rt.Step(dt);
         ++result.frames;
         if (reportNow || (framesPerReport && (f + 1) % framesPerReport == 0)) emit();

@@ -23,9 +23,14 @@ TEST(SimScript, GoodScriptsParseWithQuotesAndComments) {
     EXPECT_EQ(p.steps[1].line, 4);
     EXPECT_DOUBLE_EQ(p.steps[1].time, 1.5);
     EXPECT_EQ(p.steps[1].args, (std::vector<std::string>{"Wanderer", "1", "0", "2", "90"}));
-    std::vector<std::string> words;
-    ASSERT_TRUE(SplitWords(R"(0 axis "Mouse X" 0.5)", words));
-    EXPECT_EQ(words[2], "Mouse X");
+    p = ParseScript(R"(0 axis "Mouse X" 0.5 # look right)"
+                    "\n0.1 hold Jump\n0.2 key e down\n0.3 touch 1 100 200 down\n",
+                    DefaultVerbs());
+    ASSERT_TRUE(p.Ok()) << p.error;
+    ASSERT_TRUE(p.steps[0].input.has_value());
+    EXPECT_EQ(p.steps[0].input->name, "Mouse X");
+    EXPECT_FLOAT_EQ(p.steps[0].input->value, 0.5f);
+    EXPECT_EQ(p.steps[3].input->fingerId, 1);
 }
 
 TEST(SimScript, BadLinesAreRefusedWithTheirNumber) {
@@ -42,6 +47,10 @@ TEST(SimScript, BadLinesAreRefusedWithTheirNumber) {
         {"0 timescale -1\n", "line 1: the time scale must be a number in 0..100"},
         {"0 axis \"Mouse X 0.5\n", "line 1: a double quote is not closed"},
         {"2\n", "line 1: a verb is missing"},
+        {"0 hold Jupm\n", "line 1: no button named 'Jupm'"},
+        {"0 axis Sideways 1\n", "line 1: no axis named 'Sideways'"},
+        {"0 key nokey down\n", "line 1: no key named 'nokey'"},
+        {"0 touch 1 2 3 hover\n", "line 1: touch phase is down, move or up"},
         {"-1 report\n", "line 1: a step starts with its time"},
     };
     for (const Case& c : cases) {
