@@ -17,7 +17,8 @@ OffscreenContext::~OffscreenContext() {
     if (impl_->display != EGL_NO_DISPLAY) {
         eglMakeCurrent(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (impl_->context != EGL_NO_CONTEXT) eglDestroyContext(impl_->display, impl_->context);
-        eglTerminate(impl_->display);
+        // The display is left initialised: it is one per process, the next screenshot reuses
+        // it, and terminating it unloads the driver with its allocations still live.
     }
 }
 
