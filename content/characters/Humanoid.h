@@ -14,8 +14,8 @@ class SceneObject;
 
 struct HumanoidBody {
     // Lengths in metres.
-    float hipsHeight = 0.95f;  // hips above the soles
-    float spineLength = 0.5f;  // hips to the base of the neck, over three segments
+    float hipsHeight = 0.95f; // hips above the soles
+    float spineLength = 0.5f; // hips to the base of the neck, over three segments
     float neckLength = 0.1f;
     float headHeight = 0.24f;
     float shoulderWidth = 0.38f; // between the shoulder joints

@@ -47,16 +47,18 @@ float AnimationClip::LocalTime(float seconds) const {
 
 Quat AnimationClip::SampleRotation(const BoneCurve& curve, float t) const {
     if (curve.rotations.empty()) return Quat::Identity();
-    return SampleKeys(curve.rotations, t, length, loop, [](const RotationKey& a, const RotationKey& b, float f) {
-        return f == 0.0f ? a.rotation : Quat::Slerp(a.rotation, b.rotation, f);
-    });
+    return SampleKeys(curve.rotations, t, length, loop,
+                      [](const RotationKey& a, const RotationKey& b, float f) {
+                          return f == 0.0f ? a.rotation : Quat::Slerp(a.rotation, b.rotation, f);
+                      });
 }
 
 Vec3 AnimationClip::SamplePosition(const BoneCurve& curve, float t) const {
     if (curve.positions.empty()) return Vec3{};
-    return SampleKeys(curve.positions, t, length, loop, [](const PositionKey& a, const PositionKey& b, float f) {
-        return Vec3::LerpUnclamped(a.position, b.position, f);
-    });
+    return SampleKeys(curve.positions, t, length, loop,
+                      [](const PositionKey& a, const PositionKey& b, float f) {
+                          return Vec3::LerpUnclamped(a.position, b.position, f);
+                      });
 }
 
 Vec3 AnimationClip::RootAt(float t) const {
@@ -72,7 +74,8 @@ Vec3 AnimationClip::RootDisplacement(float from, float to) const {
     if (!loop) return RootAt(LocalTime(to)) - RootAt(LocalTime(from));
     float fromCycle = std::floor(from / length), toCycle = std::floor(to / length);
     Vec3 perCycle = RootAt(length) - RootAt(0.0f);
-    return perCycle * (toCycle - fromCycle) + RootAt(to - toCycle * length) - RootAt(from - fromCycle * length);
+    return perCycle * (toCycle - fromCycle) + RootAt(to - toCycle * length) -
+           RootAt(from - fromCycle * length);
 }
 
 int AnimationClip::FindCurve(std::string_view path) const {
@@ -90,7 +93,8 @@ std::shared_ptr<const AnimationClip> MakeClip(const ClipTable& table) {
 
     for (size_t r = 1; r < table.rows.size(); ++r)
         if (table.rows[r].time < table.rows[r - 1].time) {
-            LogError("clip '" + table.name + "': row " + std::to_string(r) + " goes back in time; rows sorted");
+            LogError("clip '" + table.name + "': row " + std::to_string(r) +
+                     " goes back in time; rows sorted");
             break;
         }
     std::vector<size_t> order(table.rows.size());
@@ -117,8 +121,8 @@ std::shared_ptr<const AnimationClip> MakeClip(const ClipTable& table) {
     for (const auto& column : table.positions) {
         if (column.values.size() != table.rows.size())
             LogError("clip '" + table.name + "': position column '" + column.bone + "' has " +
-                     std::to_string(column.values.size()) + " values for " + std::to_string(table.rows.size()) +
-                     " rows; missing ones read as zero");
+                     std::to_string(column.values.size()) + " values for " +
+                     std::to_string(table.rows.size()) + " rows; missing ones read as zero");
         int existing = clip->FindCurve(column.bone);
         if (existing < 0) {
             clip->curves.push_back(BoneCurve{column.bone, {}, {}});
@@ -126,7 +130,8 @@ std::shared_ptr<const AnimationClip> MakeClip(const ClipTable& table) {
         }
         BoneCurve& curve = clip->curves[size_t(existing)];
         for (size_t r : order)
-            curve.positions.push_back({table.rows[r].time, r < column.values.size() ? column.values[r] : Vec3{}});
+            curve.positions.push_back(
+                {table.rows[r].time, r < column.values.size() ? column.values[r] : Vec3{}});
     }
     if (!table.root.empty()) {
         if (table.root.size() != table.rows.size())

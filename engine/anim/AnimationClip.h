@@ -87,7 +87,8 @@ struct ClipTable {
 // entries) are reported with the clip's name; missing entries read as zero.
 std::shared_ptr<const AnimationClip> MakeClip(const ClipTable& table);
 
-template <class Fn> void AnimationClip::ForEachEventBetween(float fromSeconds, float toSeconds, Fn&& fn) const {
+template <class Fn>
+void AnimationClip::ForEachEventBetween(float fromSeconds, float toSeconds, Fn&& fn) const {
     if (events.empty() || toSeconds <= fromSeconds) return;
     if (!loop || length <= 0.0f) {
         for (const ClipEvent& e : events)

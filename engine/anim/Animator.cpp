@@ -29,14 +29,18 @@ Transform* FindPath(Transform& root, std::string_view path) {
 }
 
 void Accumulate(Quat& value, float& weight, const Quat& q, float w) {
-    if (weight <= 0.0f) value = q;
-    else value = Quat::Slerp(value, q, w / (weight + w));
+    if (weight <= 0.0f)
+        value = q;
+    else
+        value = Quat::Slerp(value, q, w / (weight + w));
     weight += w;
 }
 
 void Accumulate(Vec3& value, float& weight, const Vec3& p, float w) {
-    if (weight <= 0.0f) value = p;
-    else value = Vec3::LerpUnclamped(value, p, w / (weight + w));
+    if (weight <= 0.0f)
+        value = p;
+    else
+        value = Vec3::LerpUnclamped(value, p, w / (weight + w));
     weight += w;
 }
 
@@ -47,7 +51,9 @@ float NormalizedToLocal(float normalized, bool loop, float length) {
 
 } // namespace
 
-Animator::Animator(std::shared_ptr<const AnimatorController> controller) { SetController(std::move(controller)); }
+Animator::Animator(std::shared_ptr<const AnimatorController> controller) {
+    SetController(std::move(controller));
+}
 
 void Animator::Awake() { scene().Service<AnimationSystem>().Add(*this); }
 
@@ -101,20 +107,24 @@ int Animator::ResolveParameter(std::string_view name, AnimatorParameterType want
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
-    if (int i = ResolveParameter(name, AnimatorParameterType::Float, false); i >= 0) parameters_[size_t(i)] = value;
+    if (int i = ResolveParameter(name, AnimatorParameterType::Float, false); i >= 0)
+        parameters_[size_t(i)] = value;
 }
 void Animator::SetInteger(std::string_view name, int value) {
-    if (int i = ResolveParameter(name, AnimatorParameterType::Int, false); i >= 0) parameters_[size_t(i)] = float(value);
+    if (int i = ResolveParameter(name, AnimatorParameterType::Int, false); i >= 0)
+        parameters_[size_t(i)] = float(value);
 }
 void Animator::SetBool(std::string_view name, bool value) {
     if (int i = ResolveParameter(name, AnimatorParameterType::Bool, true); i >= 0)
         parameters_[size_t(i)] = value ? 1.0f : 0.0f;
 }
 void Animator::SetTrigger(std::string_view name) {
-    if (int i = ResolveParameter(name, AnimatorParameterType::Trigger, false); i >= 0) parameters_[size_t(i)] = 1.0f;
+    if (int i = ResolveParameter(name, AnimatorParameterType::Trigger, false); i >= 0)
+        parameters_[size_t(i)] = 1.0f;
 }
 void Animator::ResetTrigger(std::string_view name) {
-    if (int i = ResolveParameter(name, AnimatorParameterType::Trigger, false); i >= 0) parameters_[size_t(i)] = 0.0f;
+    if (int i = ResolveParameter(name, AnimatorParameterType::Trigger, false); i >= 0)
+        parameters_[size_t(i)] = 0.0f;
 }
 float Animator::GetFloat(std::string_view name) const {
     int i = ResolveParameter(name, AnimatorParameterType::Float, false);
@@ -158,7 +168,8 @@ void Animator::Enqueue(std::string_view state, int layer, Request request, const
     }
     int s = controller_->FindState(state);
     if (s < 0) {
-        WarnOnce("state:" + std::string(state), std::string(what) + ": no state '" + std::string(state) + "'");
+        WarnOnce("state:" + std::string(state),
+                 std::string(what) + ": no state '" + std::string(state) + "'");
         return;
     }
     int stateLayer = controller_->compiled.stateInfo[size_t(s)].layer;
@@ -172,11 +183,13 @@ void Animator::Enqueue(std::string_view state, int layer, Request request, const
     layers_[size_t(stateLayer)].pending = request; // the last request of a frame wins
 }
 
-void Animator::CrossFade(std::string_view state, float normalizedDuration, int layer, std::optional<float> offset) {
+void Animator::CrossFade(std::string_view state, float normalizedDuration, int layer,
+                         std::optional<float> offset) {
     Enqueue(state, layer, Request{-1, std::max(normalizedDuration, 0.0f), true, false, offset}, "CrossFade");
 }
 
-void Animator::CrossFadeInFixedTime(std::string_view state, float seconds, int layer, std::optional<float> offset) {
+void Animator::CrossFadeInFixedTime(std::string_view state, float seconds, int layer,
+                                    std::optional<float> offset) {
     Enqueue(state, layer, Request{-1, std::max(seconds, 0.0f), false, false, offset}, "CrossFadeInFixedTime");
 }
 
@@ -186,7 +199,9 @@ void Animator::Play(std::string_view state, int layer, std::optional<float> norm
 
 // ---- Queries ----
 
-bool Animator::HasState(std::string_view state) const { return controller_ && controller_->FindState(state) >= 0; }
+bool Animator::HasState(std::string_view state) const {
+    return controller_ && controller_->FindState(state) >= 0;
+}
 
 void Animator::MotionWeights(int state, std::vector<float>& w) const {
     const AnimatorState& st = controller_->StateAt(state);
@@ -197,7 +212,9 @@ void Animator::MotionWeights(int state, std::vector<float>& w) const {
     auto param = [&](int p) { return p >= 0 ? parameters_[size_t(p)] : 0.0f; };
     switch (st.motion.kind) {
     case MotionKind::None:
-    case MotionKind::Clip: w[0] = 1.0f; return;
+    case MotionKind::Clip:
+        w[0] = 1.0f;
+        return;
     case MotionKind::Blend1D: {
         float x = param(info.parameterX);
         int lo = -1, hi = -1; // nearest thresholds at or below and above x
@@ -206,8 +223,10 @@ void Animator::MotionWeights(int state, std::vector<float>& w) const {
             if (t <= x && (lo < 0 || t > children[size_t(lo)].threshold)) lo = int(i);
             if (t > x && (hi < 0 || t < children[size_t(hi)].threshold)) hi = int(i);
         }
-        if (lo < 0) w[size_t(hi)] = 1.0f;
-        else if (hi < 0) w[size_t(lo)] = 1.0f;
+        if (lo < 0)
+            w[size_t(hi)] = 1.0f;
+        else if (hi < 0)
+            w[size_t(lo)] = 1.0f;
         else {
             float a = children[size_t(lo)].threshold, b = children[size_t(hi)].threshold;
             float f = (x - a) / (b - a);
@@ -238,7 +257,8 @@ void Animator::MotionWeights(int state, std::vector<float>& w) const {
         } else {
             size_t nearest = 0;
             for (size_t i = 1; i < children.size(); ++i)
-                if ((children[i].position - p).SqrMagnitude() < (children[nearest].position - p).SqrMagnitude())
+                if ((children[i].position - p).SqrMagnitude() <
+                    (children[nearest].position - p).SqrMagnitude())
                     nearest = i;
             w[nearest] = 1.0f;
         }
@@ -251,7 +271,7 @@ float Animator::StateLength(int state) const {
     const AnimatorState& st = controller_->StateAt(state);
     const auto& info = controller_->compiled.stateInfo[size_t(state)];
     if (st.motion.kind == MotionKind::None || st.motion.kind == MotionKind::Clip) return info.motionLength;
-    std::vector<float> w;
+    std::vector<float>& w = lengthWeights_;
     MotionWeights(state, w);
     float length = 0.0f;
     for (size_t i = 0; i < w.size(); ++i)
@@ -312,12 +332,24 @@ bool Animator::ConditionsHold(const AnimatorController::CompiledTransition& t) c
         float v = parameters_[size_t(c.parameter)];
         bool holds = false;
         switch (c.mode) {
-        case ConditionMode::If: holds = v != 0.0f; break;
-        case ConditionMode::IfNot: holds = v == 0.0f; break;
-        case ConditionMode::Greater: holds = v > c.threshold; break;
-        case ConditionMode::Less: holds = v < c.threshold; break;
-        case ConditionMode::Equals: holds = v == c.threshold; break;
-        case ConditionMode::NotEqual: holds = v != c.threshold; break;
+        case ConditionMode::If:
+            holds = v != 0.0f;
+            break;
+        case ConditionMode::IfNot:
+            holds = v == 0.0f;
+            break;
+        case ConditionMode::Greater:
+            holds = v > c.threshold;
+            break;
+        case ConditionMode::Less:
+            holds = v < c.threshold;
+            break;
+        case ConditionMode::Equals:
+            holds = v == c.threshold;
+            break;
+        case ConditionMode::NotEqual:
+            holds = v != c.threshold;
+            break;
         }
         if (!holds) return false;
     }
@@ -350,7 +382,8 @@ void Animator::ApplyRequest(LayerState& layer) {
     }
     if (layer.inTransition) {
         // Interrupted: whichever side of the old blend dominates becomes the new source.
-        float progress = layer.transitionDuration > 0.0f ? layer.transitionElapsed / layer.transitionDuration : 1.0f;
+        float progress =
+            layer.transitionDuration > 0.0f ? layer.transitionElapsed / layer.transitionDuration : 1.0f;
         if (progress >= 0.5f) layer.current = layer.next;
         layer.inTransition = false;
     }
@@ -369,8 +402,9 @@ void Animator::AdvanceLayer(int layerIndex, LayerState& layer, float dt) {
         for (const auto& t : cl.transitions) {
             if (t.from >= 0 ? t.from != local : t.to == local) continue;
             if (t.hasExitTime) {
-                bool reached = loop && t.exitTime < 1.0f ? std::floor(to - t.exitTime) > std::floor(from - t.exitTime)
-                                                         : to >= t.exitTime;
+                bool reached = loop && t.exitTime < 1.0f
+                                   ? std::floor(to - t.exitTime) > std::floor(from - t.exitTime)
+                                   : to >= t.exitTime;
                 if (!reached) continue;
             }
             if (!ConditionsHold(t)) continue;
@@ -453,19 +487,23 @@ void Animator::Bind() {
         if (Transform* t = human.Get()) {
             bool known = false;
             for (const Bone& b : bones_) known = known || b.transform.Get() == t;
-            if (!known) bones_.push_back(Bone{Ref<Transform>(t), t->localRotation(), t->localPosition(), false});
+            if (!known)
+                bones_.push_back(Bone{Ref<Transform>(t), t->localRotation(), t->localPosition(), false});
         }
     for (const AnimatorLayer& layer : controller_->layers) {
         std::vector<uint8_t> mask;
         if (!layer.mask.empty()) {
             std::vector<const Transform*> roots;
             for (const std::string& m : layer.mask) {
-                if (const Transform* t = FindPath(root, m)) roots.push_back(t);
-                else WarnOnce("mask:" + m, "mask of layer '" + layer.name + "' names no bone '" + m + "'");
+                if (const Transform* t = FindPath(root, m))
+                    roots.push_back(t);
+                else
+                    WarnOnce("mask:" + m, "mask of layer '" + layer.name + "' names no bone '" + m + "'");
             }
             mask.assign(bones_.size(), 0);
             for (size_t b = 0; b < bones_.size(); ++b)
-                for (const Transform* t = bones_[b].transform.Get(); t && !mask[b]; t = t == &root ? nullptr : t->parent())
+                for (const Transform* t = bones_[b].transform.Get(); t && !mask[b];
+                     t = t == &root ? nullptr : t->parent())
                     if (std::find(roots.begin(), roots.end(), t) != roots.end()) mask[b] = 1;
         }
         masks_.push_back(std::move(mask));
@@ -517,8 +555,10 @@ void Animator::SamplePlaying(const Playing& playing, float weight, const std::ve
             if (b < 0 || (mask && !(*mask)[size_t(b)])) continue;
             const BoneCurve& curve = clip->curves[k];
             Sampled& s = sampled_[size_t(b)];
-            if (!curve.rotations.empty()) Accumulate(s.rotation, s.rotationWeight, clip->SampleRotation(curve, local), w);
-            if (!curve.positions.empty()) Accumulate(s.position, s.positionWeight, clip->SamplePosition(curve, local), w);
+            if (!curve.rotations.empty())
+                Accumulate(s.rotation, s.rotationWeight, clip->SampleRotation(curve, local), w);
+            if (!curve.positions.empty())
+                Accumulate(s.position, s.positionWeight, clip->SamplePosition(curve, local), w);
         }
     }
 }
@@ -526,12 +566,13 @@ void Animator::SamplePlaying(const Playing& playing, float weight, const std::ve
 Vec3 Animator::RootDisplacement(const Playing& playing) const {
     if (playing.state < 0) return {};
     const AnimatorState& st = controller_->StateAt(playing.state);
-    std::vector<float> w;
+    std::vector<float>& w = lengthWeights_;
     MotionWeights(playing.state, w);
     Vec3 d;
     for (size_t c = 0; c < st.motion.children.size(); ++c)
         if (const AnimationClip* clip = st.motion.children[c].clip.get(); clip && w[c] > 0.0f)
-            d += clip->RootDisplacement(playing.previousTime * clip->length, playing.time * clip->length) * w[c];
+            d += clip->RootDisplacement(playing.previousTime * clip->length, playing.time * clip->length) *
+                 w[c];
     return d;
 }
 
@@ -554,7 +595,8 @@ void Animator::FireEvents(const Playing& playing) {
     for (const auto& c : gameObject().components()) targets.push_back(c.get());
     for (const std::string& n : names)
         for (Component* c : targets)
-            if (auto* listener = dynamic_cast<AnimationEventListener*>(c); listener && c->isActiveAndEnabled())
+            if (auto* listener = dynamic_cast<AnimationEventListener*>(c);
+                listener && c->isActiveAndEnabled())
                 listener->OnAnimationEvent(n);
 }
 
@@ -578,7 +620,9 @@ void Animator::Evaluate(float delta) {
         const std::vector<uint8_t>* mask = masks_[l].empty() ? nullptr : &masks_[l];
         float progress = 0.0f;
         if (layer.inTransition)
-            progress = layer.transitionDuration > 0.0f ? Clamp01(layer.transitionElapsed / layer.transitionDuration) : 1.0f;
+            progress = layer.transitionDuration > 0.0f
+                           ? Clamp01(layer.transitionElapsed / layer.transitionDuration)
+                           : 1.0f;
         SamplePlaying(layer.current, 1.0f - progress, mask);
         if (layer.inTransition) SamplePlaying(layer.next, progress, mask);
         bool additive = controller_->layers[l].blending == LayerBlending::Additive;
@@ -595,8 +639,10 @@ void Animator::Evaluate(float delta) {
             }
             if (s.positionWeight > 0.0f) {
                 float f = layer.weight * std::min(s.positionWeight, 1.0f);
-                if (additive) posePosition_[b] += (s.position - bones_[b].restPosition) * f;
-                else posePosition_[b] = Vec3::LerpUnclamped(posePosition_[b], s.position, f);
+                if (additive)
+                    posePosition_[b] += (s.position - bones_[b].restPosition) * f;
+                else
+                    posePosition_[b] = Vec3::LerpUnclamped(posePosition_[b], s.position, f);
             }
         }
         FireEvents(layer.current);
@@ -613,7 +659,9 @@ void Animator::Evaluate(float delta) {
         const LayerState& base = layers_[0];
         float progress = 0.0f;
         if (base.inTransition)
-            progress = base.transitionDuration > 0.0f ? Clamp01(base.transitionElapsed / base.transitionDuration) : 1.0f;
+            progress = base.transitionDuration > 0.0f
+                           ? Clamp01(base.transitionElapsed / base.transitionDuration)
+                           : 1.0f;
         Vec3 local = RootDisplacement(base.current) * (1.0f - progress);
         if (base.inTransition) local += RootDisplacement(base.next) * progress;
         deltaPosition_ = transform().rotation() * local;
@@ -640,7 +688,8 @@ void Animator::Evaluate(float delta) {
 
 void Animator::SetLookAtPosition(const Vec3& position) { lookAt_.position = position; }
 
-void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight) {
+void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight,
+                               float clampWeight) {
     lookAt_.weight = Clamp01(weight);
     lookAt_.body = Clamp01(bodyWeight);
     lookAt_.head = Clamp01(headWeight);
@@ -648,7 +697,9 @@ void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight,
     lookAt_.clamp = Clamp01(clampWeight);
 }
 
-void Animator::SetIKPosition(AvatarIKGoal goal, const Vec3& position) { goals_[size_t(goal)].position = position; }
+void Animator::SetIKPosition(AvatarIKGoal goal, const Vec3& position) {
+    goals_[size_t(goal)].position = position;
+}
 void Animator::SetIKRotation(AvatarIKGoal goal, const Quat& rotation) {
     goals_[size_t(goal)].rotation = rotation.Normalized();
 }
@@ -663,7 +714,9 @@ Quat Animator::GetIKRotation(AvatarIKGoal goal) const { return goals_[size_t(goa
 float Animator::GetIKPositionWeight(AvatarIKGoal goal) const { return goals_[size_t(goal)].positionWeight; }
 float Animator::GetIKRotationWeight(AvatarIKGoal goal) const { return goals_[size_t(goal)].rotationWeight; }
 // Hints share the goal's slot: knee with foot, elbow with hand.
-void Animator::SetIKHintPosition(AvatarIKHint hint, const Vec3& position) { goals_[size_t(hint)].hint = position; }
+void Animator::SetIKHintPosition(AvatarIKHint hint, const Vec3& position) {
+    goals_[size_t(hint)].hint = position;
+}
 void Animator::SetIKHintPositionWeight(AvatarIKHint hint, float weight) {
     goals_[size_t(hint)].hintWeight = Clamp01(weight);
 }
@@ -677,20 +730,25 @@ void Animator::SolveIK() {
             float distance = toTarget.Magnitude();
             if (distance > 1e-4f && toTarget.IsFinite()) {
                 float maxAngle = 180.0f * (1.0f - lookAt_.clamp);
-                Vec3 aim = head->position() + ClampDirection(toTarget, root.forward(), root.up(), maxAngle) * distance;
-                const HumanBodyBones body[] = {HumanBodyBones::Spine, HumanBodyBones::Chest, HumanBodyBones::UpperChest};
+                Vec3 aim = head->position() +
+                           ClampDirection(toTarget, root.forward(), root.up(), maxAngle) * distance;
+                const HumanBodyBones body[] = {HumanBodyBones::Spine, HumanBodyBones::Chest,
+                                               HumanBodyBones::UpperChest};
                 int count = 0;
                 for (HumanBodyBones b : body) count += bone(b) ? 1 : 0;
                 float bodyTotal = lookAt_.weight * lookAt_.body;
                 if (count > 0 && bodyTotal > 0.0f) {
-                    // Each spine bone takes the same share of what is left, so together they turn by bodyTotal.
+                    // Each spine bone takes the same share of what is left, so together they turn by
+                    // bodyTotal.
                     float share = 1.0f - std::pow(1.0f - std::min(bodyTotal, 0.999f), 1.0f / float(count));
                     for (HumanBodyBones b : body)
                         if (Transform* t = bone(b)) TurnBoneToward(*t, lookForward_[size_t(b)], aim, share);
                 }
-                TurnBoneToward(*head, lookForward_[size_t(HumanBodyBones::Head)], aim, lookAt_.weight * lookAt_.head);
+                TurnBoneToward(*head, lookForward_[size_t(HumanBodyBones::Head)], aim,
+                               lookAt_.weight * lookAt_.head);
                 for (HumanBodyBones b : {HumanBodyBones::LeftEye, HumanBodyBones::RightEye})
-                    if (Transform* t = bone(b)) TurnBoneToward(*t, lookForward_[size_t(b)], aim, lookAt_.weight * lookAt_.eyes);
+                    if (Transform* t = bone(b))
+                        TurnBoneToward(*t, lookForward_[size_t(b)], aim, lookAt_.weight * lookAt_.eyes);
             }
         }
     struct Limb {
@@ -699,10 +757,14 @@ void Animator::SolveIK() {
         float bendForward; // elbows bend back, knees forward
     };
     static const Limb limbs[] = {
-        {AvatarIKGoal::LeftFoot, HumanBodyBones::LeftUpperLeg, HumanBodyBones::LeftLowerLeg, HumanBodyBones::LeftFoot, 1},
-        {AvatarIKGoal::RightFoot, HumanBodyBones::RightUpperLeg, HumanBodyBones::RightLowerLeg, HumanBodyBones::RightFoot, 1},
-        {AvatarIKGoal::LeftHand, HumanBodyBones::LeftUpperArm, HumanBodyBones::LeftLowerArm, HumanBodyBones::LeftHand, -1},
-        {AvatarIKGoal::RightHand, HumanBodyBones::RightUpperArm, HumanBodyBones::RightLowerArm, HumanBodyBones::RightHand, -1},
+        {AvatarIKGoal::LeftFoot, HumanBodyBones::LeftUpperLeg, HumanBodyBones::LeftLowerLeg,
+         HumanBodyBones::LeftFoot, 1},
+        {AvatarIKGoal::RightFoot, HumanBodyBones::RightUpperLeg, HumanBodyBones::RightLowerLeg,
+         HumanBodyBones::RightFoot, 1},
+        {AvatarIKGoal::LeftHand, HumanBodyBones::LeftUpperArm, HumanBodyBones::LeftLowerArm,
+         HumanBodyBones::LeftHand, -1},
+        {AvatarIKGoal::RightHand, HumanBodyBones::RightUpperArm, HumanBodyBones::RightLowerArm,
+         HumanBodyBones::RightHand, -1},
     };
     for (const Limb& limb : limbs) {
         const Goal& g = goals_[size_t(limb.goal)];
@@ -710,8 +772,10 @@ void Animator::SolveIK() {
         if (!upper || !middle || !end) continue;
         if (g.positionWeight > 0.0f)
             SolveTwoBoneIK(*upper, *middle, *end,
-                           TwoBoneGoal{g.position, g.positionWeight, g.hint, g.hintWeight, root.forward() * limb.bendForward});
-        if (g.rotationWeight > 0.0f) end->SetRotation(Quat::Slerp(end->rotation(), g.rotation, g.rotationWeight));
+                           TwoBoneGoal{g.position, g.positionWeight, g.hint, g.hintWeight,
+                                       root.forward() * limb.bendForward});
+        if (g.rotationWeight > 0.0f)
+            end->SetRotation(Quat::Slerp(end->rotation(), g.rotation, g.rotationWeight));
     }
 }
 

@@ -99,8 +99,8 @@ public:
     void SetLookAtPosition(const Vec3& position);
     // clampWeight 0 lets the head turn freely, 0.5 limits it to 90 degrees off the body's
     // forward, 1 holds it still.
-    void SetLookAtWeight(float weight, float bodyWeight = 0.0f, float headWeight = 1.0f, float eyesWeight = 0.0f,
-                         float clampWeight = 0.5f);
+    void SetLookAtWeight(float weight, float bodyWeight = 0.0f, float headWeight = 1.0f,
+                         float eyesWeight = 0.0f, float clampWeight = 0.5f);
     void SetIKPosition(AvatarIKGoal goal, const Vec3& position);
     void SetIKRotation(AvatarIKGoal goal, const Quat& rotation);
     void SetIKPositionWeight(AvatarIKGoal goal, float weight);
@@ -195,7 +195,8 @@ private:
     std::vector<std::vector<std::vector<int>>> bindings_; // [state][child][curve] -> bone or -1
     std::vector<std::vector<uint8_t>> masks_;             // [layer][bone]; empty: whole body
     mutable std::array<Ref<Transform>, kHumanBoneCount> humanBones_;
-    std::array<Vec3, kHumanBoneCount> lookForward_{}; // each bone's local axis that faced the body's forward at rest
+    std::array<Vec3, kHumanBoneCount>
+        lookForward_{}; // each bone's local axis that faced the body's forward at rest
     mutable bool humanBound_ = false;
 
     std::array<Goal, 4> goals_{};
@@ -207,6 +208,7 @@ private:
     std::vector<Vec3> posePosition_;
     std::vector<Sampled> sampled_;
     std::vector<float> weights_;
+    mutable std::vector<float> lengthWeights_; // for queries that run while weights_ is in use
     mutable std::vector<std::string> warned_;
 };
 

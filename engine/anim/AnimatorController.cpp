@@ -18,8 +18,9 @@ Motion Motion::Blend1D(std::string parameter, std::vector<BlendTreeChild> childr
     m.kind = MotionKind::Blend1D;
     m.parameterX = std::move(parameter);
     m.children = std::move(children);
-    std::stable_sort(m.children.begin(), m.children.end(),
-                     [](const BlendTreeChild& a, const BlendTreeChild& b) { return a.threshold < b.threshold; });
+    std::stable_sort(
+        m.children.begin(), m.children.end(),
+        [](const BlendTreeChild& a, const BlendTreeChild& b) { return a.threshold < b.threshold; });
     return m;
 }
 
@@ -85,7 +86,8 @@ void AnimatorController::Compile() {
             int global = int(c.stateInfo.size());
             if (!c.stateIndex.emplace(state.name, global).second)
                 fault("state '" + state.name + "' (layer " + std::to_string(l) +
-                      ") repeats a name; state names are unique across layers, so it cannot be reached by name");
+                      ") repeats a name; state names are unique across layers, so it cannot be reached by "
+                      "name");
             CompiledState cs;
             cs.layer = int(l);
             cs.indexInLayer = int(s);
@@ -109,12 +111,16 @@ void AnimatorController::Compile() {
         cl.defaultState = layer.states.empty() ? -1 : 0;
         if (!layer.defaultState.empty()) {
             int d = localState(layer.defaultState);
-            if (d < 0) fault("layer " + std::to_string(l) + " default state '" + layer.defaultState + "' is not in it");
-            else cl.defaultState = d;
+            if (d < 0)
+                fault("layer " + std::to_string(l) + " default state '" + layer.defaultState +
+                      "' is not in it");
+            else
+                cl.defaultState = d;
         }
         for (const AnimatorTransition& t : layer.transitions) {
             CompiledTransition ct;
-            std::string where = "transition '" + t.from + "' -> '" + t.to + "' (layer " + std::to_string(l) + ")";
+            std::string where =
+                "transition '" + t.from + "' -> '" + t.to + "' (layer " + std::to_string(l) + ")";
             ct.from = t.from == kAnyState ? -1 : localState(t.from);
             ct.to = localState(t.to);
             if ((t.from != kAnyState && ct.from < 0) || ct.to < 0) {
@@ -127,7 +133,8 @@ void AnimatorController::Compile() {
             }
             for (const TransitionCondition& cond : t.conditions) {
                 int p = parameter(cond.parameter, where);
-                if (p >= 0 && parameters[size_t(p)].type == AnimatorParameterType::Trigger) ct.usesTrigger = true;
+                if (p >= 0 && parameters[size_t(p)].type == AnimatorParameterType::Trigger)
+                    ct.usesTrigger = true;
                 ct.conditions.push_back({p, cond.mode, cond.threshold});
             }
             ct.hasExitTime = t.hasExitTime;

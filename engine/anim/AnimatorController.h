@@ -44,13 +44,14 @@ enum class MotionKind { None, Clip, Blend1D, Blend2D };
 
 struct Motion {
     MotionKind kind = MotionKind::None;
-    std::string parameterX; // blend trees
-    std::string parameterY; // 2D trees
+    std::string parameterX;               // blend trees
+    std::string parameterY;               // 2D trees
     std::vector<BlendTreeChild> children; // a clip motion has exactly one
 
     static Motion Of(std::shared_ptr<const AnimationClip> clip);
     static Motion Blend1D(std::string parameter, std::vector<BlendTreeChild> children);
-    static Motion Blend2D(std::string parameterX, std::string parameterY, std::vector<BlendTreeChild> children);
+    static Motion Blend2D(std::string parameterX, std::string parameterY,
+                          std::vector<BlendTreeChild> children);
 };
 
 struct AnimatorState {
@@ -69,7 +70,7 @@ struct AnimatorTransition {
     std::string to;
     std::vector<TransitionCondition> conditions; // all must hold
     bool hasExitTime = false;
-    float exitTime = 1;   // normalized time of the source state (each loop for a looping one)
+    float exitTime = 1; // normalized time of the source state (each loop for a looping one)
     float duration = 0.25f;
     bool fixedDuration = true; // seconds; otherwise a fraction of the source state's length
     float offset = 0;          // normalized start time of the destination
@@ -83,7 +84,7 @@ struct AnimatorLayer {
     LayerBlending blending = LayerBlending::Override;
     // Bones this layer may move, each with everything below it; empty: the whole body.
     std::vector<std::string> mask;
-    bool ikPass = false; // OnAnimatorIK(layer) is called and IK goals are solved
+    bool ikPass = false;      // OnAnimatorIK(layer) is called and IK goals are solved
     std::string defaultState; // empty: the first state
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> transitions;

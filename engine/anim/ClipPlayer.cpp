@@ -50,8 +50,10 @@ bool ClipPlayer::HasClip(std::string_view name) const { return Find(name) >= 0; 
 void ClipPlayer::AddClip(std::shared_ptr<const AnimationClip> newClip) {
     if (!newClip) return;
     int existing = Find(newClip->name);
-    if (existing >= 0) clips[size_t(existing)] = std::move(newClip);
-    else clips.push_back(std::move(newClip));
+    if (existing >= 0)
+        clips[size_t(existing)] = std::move(newClip);
+    else
+        clips.push_back(std::move(newClip));
 }
 
 bool ClipPlayer::Play(std::string_view name) {
@@ -191,13 +193,17 @@ void ClipPlayer::Write() {
             Accum& a = slot(t);
             if (!curve.rotations.empty()) {
                 Quat q = c->SampleRotation(curve, local);
-                a.rotation = a.rotationWeight <= 0.0f ? q : Quat::Slerp(a.rotation, q, s.weight / (a.rotationWeight + s.weight));
+                a.rotation = a.rotationWeight <= 0.0f
+                                 ? q
+                                 : Quat::Slerp(a.rotation, q, s.weight / (a.rotationWeight + s.weight));
                 a.rotationWeight += s.weight;
             }
             if (!curve.positions.empty()) {
                 Vec3 p = c->SamplePosition(curve, local);
-                a.position = a.positionWeight <= 0.0f ? p
-                                                      : Vec3::LerpUnclamped(a.position, p, s.weight / (a.positionWeight + s.weight));
+                a.position =
+                    a.positionWeight <= 0.0f
+                        ? p
+                        : Vec3::LerpUnclamped(a.position, p, s.weight / (a.positionWeight + s.weight));
                 a.positionWeight += s.weight;
             }
         }
@@ -205,7 +211,8 @@ void ClipPlayer::Write() {
     // Partial total weight blends with the pose the transform already has.
     for (const Accum& a : accum) {
         if (a.rotationWeight > 0.0f)
-            a.target->SetLocalRotation(Quat::Slerp(a.target->localRotation(), a.rotation, std::min(a.rotationWeight, 1.0f)));
+            a.target->SetLocalRotation(
+                Quat::Slerp(a.target->localRotation(), a.rotation, std::min(a.rotationWeight, 1.0f)));
         if (a.positionWeight > 0.0f)
             a.target->SetLocalPosition(
                 Vec3::Lerp(a.target->localPosition(), a.position, std::min(a.positionWeight, 1.0f)));

@@ -16,7 +16,7 @@ namespace nagar {
 class ClipPlayer : public Component {
 public:
     std::vector<std::shared_ptr<const AnimationClip>> clips;
-    std::string clip;              // played at start-up when playAutomatically is set
+    std::string clip; // played at start-up when playAutomatically is set
     bool playAutomatically = true;
 
     void Awake() override;
@@ -56,9 +56,9 @@ private:
     void Sync();
     void Write();
 
-    std::vector<ClipState> states_;                      // parallel to clips
-    std::vector<std::vector<Ref<Transform>>> bindings_;  // [clip][curve]
-    std::vector<const AnimationClip*> boundClips_;       // which clip each binding was made for
+    std::vector<ClipState> states_;                     // parallel to clips
+    std::vector<std::vector<Ref<Transform>>> bindings_; // [clip][curve]
+    std::vector<const AnimationClip*> boundClips_;      // which clip each binding was made for
 };
 
 } // namespace nagar

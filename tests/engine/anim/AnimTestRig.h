@@ -61,7 +61,9 @@ struct Humanoid {
             bone(foot, (s + "ToeBase").c_str(), {0, -0.05f, 0.12f});
         }
     }
-    Transform& Bone(const char* n) const { return *root->transform().FindDeep(std::string("mixamorig:") + n); }
+    Transform& Bone(const char* n) const {
+        return *root->transform().FindDeep(std::string("mixamorig:") + n);
+    }
 };
 
 } // namespace nagar::testrig

@@ -1,8 +1,8 @@
 // The animator's runtime rules: when requests take effect, what a layer reports during a
 // transition, triggers, conditions, exit times, layer weights and masks, blend trees, disabling,
 // root motion, events and the IK callback.
-#include "AnimTestRig.h"
 #include "engine/anim/Animator.h"
+#include "AnimTestRig.h"
 #include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
@@ -75,13 +75,16 @@ TEST(Animator, CrossFadeDurationIsAFractionOfTheTargetLengthAndFixedTimeIsSecond
         int framesStillBlending, framesDone;
     };
     // B is 2 s long: a normalized 0.25 is 0.5 s, ten frames.
-    const Case cases[] = {{false, 0.25f, 9, 11}, {true, 0.25f, 4, 6}, {true, 0.0f, 0, 1}, {false, 0.0f, 0, 1}};
+    const Case cases[] = {
+        {false, 0.25f, 9, 11}, {true, 0.25f, 4, 6}, {true, 0.0f, 0, 1}, {false, 0.0f, 0, 1}};
     for (const Case& c : cases) {
         Rig rig;
         rig.Make(TwoStates());
         rig.Steps(1);
-        if (c.fixed) rig.animator->CrossFadeInFixedTime("B", c.duration);
-        else rig.animator->CrossFade("B", c.duration);
+        if (c.fixed)
+            rig.animator->CrossFadeInFixedTime("B", c.duration);
+        else
+            rig.animator->CrossFade("B", c.duration);
         if (c.framesStillBlending > 0) {
             rig.Steps(c.framesStillBlending);
             EXPECT_TRUE(rig.animator->IsInTransition(0)) << c.fixed << " " << c.duration;
@@ -150,12 +153,18 @@ TEST(Animator, ConditionsOnEachParameterType) {
     using T = AnimatorParameterType;
     using M = ConditionMode;
     const Case cases[] = {
-        {T::Float, M::Greater, 0.5f, 0, 0.6f, true}, {T::Float, M::Greater, 0.5f, 0, 0.5f, false},
-        {T::Float, M::Less, 0.5f, 1, 0.4f, true},    {T::Float, M::Less, 0.5f, 1, 0.5f, false},
-        {T::Int, M::Equals, 3, 0, 3, true},          {T::Int, M::Equals, 3, 0, 2, false},
-        {T::Int, M::NotEqual, 3, 3, 2, true},        {T::Int, M::Greater, 3, 0, 4, true},
-        {T::Bool, M::If, 0, 0, 1, true},             {T::Bool, M::If, 0, 0, 0, false},
-        {T::Bool, M::IfNot, 0, 1, 0, true},          {T::Bool, M::IfNot, 0, 1, 1, false},
+        {T::Float, M::Greater, 0.5f, 0, 0.6f, true},
+        {T::Float, M::Greater, 0.5f, 0, 0.5f, false},
+        {T::Float, M::Less, 0.5f, 1, 0.4f, true},
+        {T::Float, M::Less, 0.5f, 1, 0.5f, false},
+        {T::Int, M::Equals, 3, 0, 3, true},
+        {T::Int, M::Equals, 3, 0, 2, false},
+        {T::Int, M::NotEqual, 3, 3, 2, true},
+        {T::Int, M::Greater, 3, 0, 4, true},
+        {T::Bool, M::If, 0, 0, 1, true},
+        {T::Bool, M::If, 0, 0, 0, false},
+        {T::Bool, M::IfNot, 0, 1, 0, true},
+        {T::Bool, M::IfNot, 0, 1, 1, false},
     };
     for (const Case& k : cases) {
         Rig rig;
@@ -169,7 +178,8 @@ TEST(Animator, ConditionsOnEachParameterType) {
         if (k.type == T::Int) rig.animator->SetInteger("p", int(k.value));
         if (k.type == T::Bool) rig.animator->SetBool("p", k.value != 0);
         rig.Steps(1);
-        EXPECT_EQ(rig.animator->IsInState("B"), k.fires) << int(k.type) << " " << int(k.mode) << " " << k.value;
+        EXPECT_EQ(rig.animator->IsInState("B"), k.fires)
+            << int(k.type) << " " << int(k.mode) << " " << k.value;
     }
 }
 
@@ -293,8 +303,8 @@ TEST(Animator, BlendTreesWeighTheirClipsByParameters) {
         float x, y, expected;
     };
     const Case cases[] = {
-        {false, -1.0f, 0, 0},   {false, 0.25f, 0, 22.5f}, {false, 0.5f, 0, 45}, {false, 2.0f, 0, 90},
-        {true, 0, 0, 0},        {true, 0, 1, 60},         {true, 1, 0, 30},     {true, 0, 0.5f, 30},
+        {false, -1.0f, 0, 0}, {false, 0.25f, 0, 22.5f}, {false, 0.5f, 0, 45}, {false, 2.0f, 0, 90},
+        {true, 0, 0, 0},      {true, 0, 1, 60},         {true, 1, 0, 30},     {true, 0, 0.5f, 30},
     };
     for (const Case& k : cases) {
         Rig rig;
@@ -307,7 +317,8 @@ TEST(Animator, BlendTreesWeighTheirClipsByParameters) {
                                                         {arm("fwd", 60), 0, {0, 1}},
                                                         {arm("right", 30), 0, {1, 0}}})}};
         else
-            base.states = {{"Walking", Motion::Blend1D("moveX", {{arm("slow", 0), 0}, {arm("fast", 90), 1}})}};
+            base.states = {
+                {"Walking", Motion::Blend1D("moveX", {{arm("slow", 0), 0}, {arm("fast", 90), 1}})}};
         c.layers = {base};
         rig.Make(c);
         rig.animator->SetFloat("moveX", k.x);
@@ -372,7 +383,8 @@ public:
     std::vector<float> armAngles;
     void OnAnimatorIK(int layer) override {
         layers.push_back(layer);
-        armAngles.push_back(Quat::Angle(gameObject().transform().Find("Arm")->localRotation(), Quat::Identity()));
+        armAngles.push_back(
+            Quat::Angle(gameObject().transform().Find("Arm")->localRotation(), Quat::Identity()));
     }
 };
 

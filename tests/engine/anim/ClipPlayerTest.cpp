@@ -1,6 +1,6 @@
 // Clips on named child paths of plain objects: doors that open once, rides that loop, fades.
-#include "AnimTestRig.h"
 #include "engine/anim/ClipPlayer.h"
+#include "AnimTestRig.h"
 #include "engine/base/Log.h"
 
 #include <gtest/gtest.h>

@@ -24,7 +24,8 @@ TEST(Humanoid, EveryHumanBoneIsFoundByItsRigNameAndTheFeetStandOnTheGround) {
         auto& animator = root.AddComponent<Animator>();
         for (int b = 0; b < kHumanBoneCount; ++b)
             EXPECT_NE(animator.GetBoneTransform(HumanBodyBones(b)), nullptr) << b;
-        EXPECT_NEAR(animator.GetBoneTransform(HumanBodyBones::LeftFoot)->position().y, body.footHeight, 1e-4f);
+        EXPECT_NEAR(animator.GetBoneTransform(HumanBodyBones::LeftFoot)->position().y, body.footHeight,
+                    1e-4f);
         EXPECT_GT(animator.GetBoneTransform(HumanBodyBones::RightToes)->position().z, 0.1f);
         EXPECT_GT(animator.GetBoneTransform(HumanBodyBones::Head)->position().y, hips + 0.5f);
     }

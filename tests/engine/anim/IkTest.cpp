@@ -1,8 +1,8 @@
 // Two-bone IK on a bare chain, and the animator's IK pass on a humanoid: limb goals, hints,
 // weights, look-at and its clamp.
+#include "engine/anim/Ik.h"
 #include "AnimTestRig.h"
 #include "engine/anim/Animator.h"
-#include "engine/anim/Ik.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +24,25 @@ struct Chain {
         end.transform().SetLocalPosition({0.25f, 0, 0});
         if (!straight) middle.transform().SetLocalRotation(Quat::Euler(0, 20, 0));
     }
-    void Solve(const TwoBoneGoal& g) { SolveTwoBoneIK(upper.transform(), middle.transform(), end.transform(), g); }
+    void Solve(const TwoBoneGoal& g) {
+        SolveTwoBoneIK(upper.transform(), middle.transform(), end.transform(), g);
+    }
     Vec3 endPos() const { return end.transform().position(); }
     Vec3 midPos() const { return middle.transform().position(); }
 };
 
 TEST(TwoBoneIK, ReachesReachableGoalsWithinACentimetre) {
-    const Vec3 goals[] = {{0.3f, 1.6f, 0.2f}, {0.1f, 1.2f, 0.3f}, {-0.2f, 1.5f, 0.3f}, {0.4f, 1.5f, -0.1f},
+    const Vec3 goals[] = {{0.3f, 1.6f, 0.2f},
+                          {0.1f, 1.2f, 0.3f},
+                          {-0.2f, 1.5f, 0.3f},
+                          {0.4f, 1.5f, -0.1f},
                           {0.05f, 1.45f, 0.05f}};
     for (bool straight : {false, true})
         for (const Vec3& goal : goals) {
             Chain chain(straight);
             chain.Solve({goal, 1.0f, {}, 0.0f, {0, 0, -1}});
-            EXPECT_LT(Vec3::Distance(chain.endPos(), goal), 0.01f) << goal.x << " " << goal.y << " " << goal.z;
+            EXPECT_LT(Vec3::Distance(chain.endPos(), goal), 0.01f)
+                << goal.x << " " << goal.y << " " << goal.z;
             // Bones keep their lengths.
             EXPECT_NEAR(Vec3::Distance(chain.midPos(), chain.upper.transform().position()), 0.3f, 1e-4f);
             EXPECT_NEAR(Vec3::Distance(chain.endPos(), chain.midPos()), 0.25f, 1e-4f);
@@ -142,8 +148,8 @@ TEST(AnimatorIK, LookAtTurnsTheHeadTowardTheTargetWithinItsClamp) {
         float expectedYaw; // of the head's forward
     };
     const Case cases[] = {
-        {40, 1, 0.5f, 40}, {-70, 1, 0.5f, -70}, {150, 1, 0.5f, 90}, {-150, 1, 0.5f, -90},
-        {60, 1, 0.75f, 45}, {60, 0, 0.5f, 0},   {60, 0.5f, 0.0f, 30},
+        {40, 1, 0.5f, 40},  {-70, 1, 0.5f, -70}, {150, 1, 0.5f, 90},   {-150, 1, 0.5f, -90},
+        {60, 1, 0.75f, 45}, {60, 0, 0.5f, 0},    {60, 0.5f, 0.0f, 30},
     };
     for (const Case& k : cases) {
         IkFixture f;
