@@ -20,9 +20,12 @@ std::shared_ptr<const AnimationClip> Idle(const HumanoidBody& body) {
     t.length = 3.0f;
     t.bones = Bones({"Spine", "Spine2", "Neck", "LeftArm", "RightArm", "LeftForeArm", "RightForeArm"});
     // clang-format off
-    //        time   Spine      Spine2        Neck        LeftArm      RightArm      LForeArm    RForeArm
-    t.rows = {{0.0f, {{0, 0, 0}, {0, 0, 0},    {0, 0, 0},  {-5, 0, 78}, {-5, 0, -78}, {0, 15, 0}, {0, -15, 0}}},
-              {1.5f, {{2, 0, 0}, {-1.5f, 0, 0}, {-1, 0, 0}, {-3, 0, 76}, {-3, 0, -76}, {0, 18, 0}, {0, -18, 0}}}};
+    //        time   Spine      Spine2        Neck        LeftArm      RightArm
+    //               LForeArm    RForeArm
+    t.rows = {{0.0f, {{0, 0, 0}, {0, 0, 0},    {0, 0, 0},  {-5, 0, 78}, {-5, 0, -78},
+                      {0, 15, 0}, {0, -15, 0}}},
+              {1.5f, {{2, 0, 0}, {-1.5f, 0, 0}, {-1, 0, 0}, {-3, 0, 76}, {-3, 0, -76},
+                      {0, 18, 0}, {0, -18, 0}}}};
     // clang-format on
     t.positions = {
         {std::string(kRigPrefix) + "Hips", {{0, body.hipsHeight, 0}, {0, body.hipsHeight - 0.005f, 0}}}};
