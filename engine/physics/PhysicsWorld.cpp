@@ -10,6 +10,7 @@
 #include "internal/World.h"
 
 #include "CharacterMover.h"
+#include "Joints.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
@@ -104,11 +105,17 @@ WorldImpl::WorldImpl(PhysicsWorld& w, Scene& s) : front(w), scene(s) {
     gCalculateCombinedFrictionCallback = &CombineFriction;
     gCalculateCombinedRestitutionCallback = &CombineRestitution;
     layerVersion = scene.runtime().layers().version();
+    world->setInternalTickCallback(
+        [](btDynamicsWorld* dw, btScalar dt) {
+            auto* self = static_cast<WorldImpl*>(dw->getWorldUserInfo());
+            if (self->wheelAction && !self->wheels.empty()) self->wheelAction->updateAction(dw, dt);
+        },
+        this, true);
 }
 
 WorldImpl::~WorldImpl() {
     // Joints and actions first, then the objects, then the world.
-    for (int i = world->getNumConstraints() - 1; i >= 0; --i) world->removeConstraint(world->getConstraint(i));
+    for (Joint* j : std::vector<Joint*>(joints)) j->Drop(*this);
     for (auto& r : records) RemoveFromWorld(*r);
     for (auto& s : colliderSlots) s->collider->slot.ptr = nullptr;
     for (auto& s : bodySlots) s->body->slot.ptr = nullptr;
@@ -225,6 +232,9 @@ Record* WorldImpl::NewRecord(RecordKind kind) {
 }
 
 void WorldImpl::DeleteRecord(Record* r) {
+    // Constraints never outlive the bodies they hold.
+    for (Joint* j : joints)
+        if (j->Uses(r->object.get())) j->Drop(*this);
     RemoveFromWorld(*r);
     for (Collider* c : r->colliders)
         if (c->slot.ptr && c->slot.ptr->record == r) c->slot.ptr->record = nullptr;

@@ -2,6 +2,8 @@
 
 #include "internal/World.h"
 
+#include "Joints.h"
+
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -106,7 +108,11 @@ void PhysicsWorld::StepPhysics(float fixedDelta) {
     w.SyncIn(fixedDelta);
     w.ApplyForces(fixedDelta);
     for (auto& hook : w.preStep) hook(fixedDelta);
+    for (Joint* j : std::vector<Joint*>(w.joints)) j->StepJoint(w, fixedDelta);
     w.world->stepSimulation(fixedDelta, 0);
+    // Joints pushed past their break values are disabled by Bullet; the component goes too.
+    for (Joint* j : std::vector<Joint*>(w.joints))
+        if (j->BrokeThisStep(w)) scene_->Destroy(*j);
     w.WriteOut(fixedDelta);
     w.stepping = false;
     w.GatherAndDispatch();

@@ -18,6 +18,8 @@
 
 namespace nagar {
 class CharacterMover;
+class WheelCollider;
+class Joint;
 class SceneObject;
 class Scene;
 }
@@ -115,7 +117,10 @@ struct WorldImpl {
     uint64_t layerVersion = 0;
     std::set<PairKey> ignoredPairs;
     std::map<PairKey, PairState> pairs;
-    std::vector<std::function<void(float)>> preStep; // wheels and movers hook in here
+    std::vector<std::function<void(float)>> preStep; // run after forces, before the step
+    std::vector<WheelCollider*> wheels;              // creation order
+    std::vector<Joint*> joints;                      // in the order they were enabled
+    std::unique_ptr<btActionInterface> wheelAction;
     bool stepping = false;
 
     // Registration, from the components' enable and disable.
@@ -176,6 +181,8 @@ struct WorldImpl {
     std::vector<Penetration> Overlaps(btCollisionShape& shape, const btTransform& pose,
                                       const std::function<bool(Collider&, const Record&)>& accept);
 };
+
+std::unique_ptr<btActionInterface> MakeWheelSystem(WorldImpl& w);
 
 // Shared by the queries: layer, trigger and enabled tests for one collider.
 bool QueryAccepts(const Collider& c, uint32_t mask, QueryTriggers triggers);
