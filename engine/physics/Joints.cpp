@@ -93,11 +93,10 @@ void Joint::StepJoint(WorldImpl& w, float dt) {
         Record& ra = *self->slot.ptr->record;
         btTransform local(ToBt(FrameRotation()), ToBt(anchor - ra.com));
         btTransform world = a->getWorldTransform() * local;
-        btGeneric6DofSpring2Constraint* c;
-        if (b)
-            c = new btGeneric6DofSpring2Constraint(*a, *b, local, b->getWorldTransform().inverse() * world);
-        else
-            c = new btGeneric6DofSpring2Constraint(*a, local);
+        // The connected body (or the world) is Bullet's A, so Bullet's angles are this body's
+        // rotation about the axis, with the sign our rotations have.
+        btRigidBody& other = b ? *b : btTypedConstraint::getFixedBody();
+        auto* c = new btGeneric6DofSpring2Constraint(other, *a, other.getWorldTransform().inverse() * world, local);
         for (int i = 0; i < 3; ++i) c->setLimit(i, 0, 0);
         constraint_ = c;
         bodyA_ = a;
@@ -115,20 +114,21 @@ void HingeJoint::Configure(void* constraint, float) {
     c->setAngularLowerLimit(btVector3(1, 0, 0));
     c->setAngularUpperLimit(btVector3(-1, 0, 0)); // X free unless limited
     if (useLimits) {
+        // Bullet's hinge angle runs against ours (see angle()).
         float lo = std::min(limits.min, limits.max) * kDeg, hi = std::max(limits.min, limits.max) * kDeg;
-        c->setLimit(3, lo, hi);
+        c->setLimit(3, -hi, -lo);
         c->setBounce(3, std::clamp(limits.bounciness, 0.0f, 1.0f));
     }
     c->enableMotor(3, useMotor);
     if (useMotor) {
-        c->setTargetVelocity(3, motor.targetVelocity * kDeg);
+        c->setTargetVelocity(3, -motor.targetVelocity * kDeg);
         c->setMaxMotorForce(3, motor.freeSpin ? 0.0f : std::max(0.0f, motor.force));
     }
     c->enableSpring(3, useSpring);
     if (useSpring) {
         c->setStiffness(3, std::max(0.0f, spring.spring));
         c->setDamping(3, std::max(0.0f, spring.damper));
-        c->setEquilibriumPoint(3, spring.targetPosition * kDeg);
+        c->setEquilibriumPoint(3, -spring.targetPosition * kDeg);
     }
 }
 
@@ -136,14 +136,14 @@ float HingeJoint::angle() const {
     if (!constraint_) return 0;
     auto* c = Of(constraint_);
     c->calculateTransforms();
-    return c->getAngle(0) / kDeg;
+    return -c->getAngle(0) / kDeg; // Bullet measures it the other way round
 }
 
 float HingeJoint::velocity() const {
     if (!constraint_) return 0;
     auto* c = Of(constraint_);
-    btVector3 ax = c->getRigidBodyA().getWorldTransform().getBasis() * c->getFrameOffsetA().getBasis().getColumn(0);
-    btVector3 rel = c->getRigidBodyA().getAngularVelocity() - c->getRigidBodyB().getAngularVelocity();
+    btVector3 ax = c->getRigidBodyB().getWorldTransform().getBasis() * c->getFrameOffsetB().getBasis().getColumn(0);
+    btVector3 rel = c->getRigidBodyB().getAngularVelocity() - c->getRigidBodyA().getAngularVelocity();
     return rel.dot(ax) / kDeg;
 }
 
