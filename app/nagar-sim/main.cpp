@@ -4,6 +4,7 @@
 #include "app/sim/SimRun.h"
 #include "content/Content.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Runtime.h"
 
 #include <fstream>
@@ -47,8 +48,6 @@ int main(int argc, char** argv) {
     }
     if (flags.Has("script") && flags.Has("bot")) return Refuse("--script and --bot cannot be used together");
     if (flags.Has("at") && !flags.Has("screenshot")) return Refuse("--at goes with --screenshot");
-    if (flags.Has("screenshot"))
-        return Refuse("--screenshot needs the rendering layer, which this build does not have yet");
 
     sim::SimOptions options;
     options.scene = flags.GetText("scene", "World");
@@ -58,6 +57,15 @@ int main(int argc, char** argv) {
     const uint64_t seed = flags.GetUnsigned("seed", 1);
     options.bot = flags.Has("bot");
     options.botSeed = seed;
+    if (flags.Has("screenshot")) {
+        const std::string path = flags.GetText("screenshot", "");
+        options.screenshotAt = flags.GetFloat("at", -1.0);
+        if (options.screenshotAt > options.seconds) return Refuse("--at is after the end of the run (--seconds)");
+        // Drawn offscreen: no window or display needed.
+        options.screenshot = [path](Scene& scene, std::string& error) {
+            return RenderSceneToPng(scene, 1280, 720, path, &error);
+        };
+    }
 
     if (flags.Has("script")) {
         const std::string path = flags.GetText("script", "");

@@ -1,11 +1,22 @@
-// nagar: the game. Reads its flags, then opens the game window.
+// nagar: the game. Reads its flags, opens the window and runs the world until the player quits.
 
 #include "app/common/AppFlags.h"
+#include "content/Content.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
+#include "engine/platform/Settings.h"
+#include "engine/render/Window.h"
+#include "engine/scene/Runtime.h"
+#include "engine/ui/InputBridge.h"
+#include "engine/ui/UiSystem.h"
 
+#include <chrono>
 #include <iostream>
 
 namespace {
 
+using namespace nagar;
 using namespace nagar::app;
 
 constexpr FlagSpec kFlags[] = {
@@ -26,11 +37,57 @@ int main(int argc, char** argv) {
         std::cerr << "nagar: " << parsed.error << "\n" << UsageLine("nagar", kFlags) << "\n";
         return kExitBadFlags;
     }
-    if (parsed.flags.Has("help")) {
+    const AppFlags& flags = parsed.flags;
+    if (flags.Has("help")) {
         std::cout << HelpText("nagar", kFlags);
         return kExitOk;
     }
-    std::cerr << "nagar: the game window arrives with the rendering layer; meanwhile nagar-sim runs the "
-                 "scenes headless (see README.md)\n";
-    return kExitNoDisplay;
+
+    Runtime runtime(flags.GetUnsigned("seed", 1));
+    runtime.AddService<Settings>(flags.Has("data-dir") ? std::filesystem::path(flags.GetText("data-dir", ""))
+                                                       : DefaultDataDir());
+    RegisterContent(runtime);
+    const std::string sceneName = flags.GetText("scene", "World");
+    if (!runtime.scenes().Find(sceneName)) {
+        std::string names;
+        for (const auto& n : runtime.scenes().Names()) names += (names.empty() ? "" : ", ") + n;
+        std::cerr << "nagar: no scene named '" << sceneName << "' (scenes: " << names << ")\n";
+        return kExitBadFlags;
+    }
+
+    WindowSettings ws;
+    ws.fullScreen = !flags.Has("windowed");
+    const FlagSize size = flags.GetSize("size", {ws.width, ws.height});
+    ws.width = size.width;
+    ws.height = size.height;
+    std::string error;
+    Window* window = Window::Open(runtime, ws, &error);
+    if (!window) {
+        std::cerr << "nagar: " << error << "\nnagar-sim runs the scenes without a display (see README.md)\n";
+        return kExitNoDisplay;
+    }
+
+    // The window owns SDL's event queue and hands every event to the input layer.
+    Input& input = runtime.AddService<Input>(&runtime);
+    input.SetTouchMode(flags.Has("touch"));
+    SdlInput& sdl = input.AddDevice<SdlInput>(input);
+    sdl.SetPumpEvents(false);
+    window->AddEventListener([&sdl](const void* event) { sdl.HandleEvent(event); });
+    ui::ConnectUiToInput(runtime, input);
+    runtime.AddService<AudioDevice>();
+
+    runtime.StartScene(sceneName);
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!window->quitRequested() && !input.quitRequested()) {
+        const auto now = Clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        // The overlay is the active scene's, which a scene load may have replaced.
+        ui::UiSystem* ui = runtime.activeScene() ? runtime.activeScene()->FindService<ui::UiSystem>() : nullptr;
+        window->renderer().SetOverlay(ui ? &ui->drawList() : nullptr);
+        runtime.Step(dt);
+        window->WaitForNextFrame();
+    }
+    return kExitOk;
 }

@@ -140,12 +140,26 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
         if (options.report) *options.report << r.dump() << '\n';
         ++result.reports;
     };
+    // The frame after which the screenshot is taken (the last one when no time is given).
+    const uint64_t shotFrame =
+        options.screenshotAt >= 0.0
+            ? std::min<uint64_t>(frames, std::max<uint64_t>(1, uint64_t(std::llround(options.screenshotAt * options.fps))))
+            : frames;
+    auto shoot = [&]() {
+        std::string why;
+        if (options.screenshot(*rt.activeScene(), why)) return true;
+        result.exitCode = 1;
+        result.error = "the screenshot failed: " + why;
+        return false;
+    };
+    if (options.screenshot && frames == 0 && !shoot()) return result;
     for (uint64_t f = 0; f < frames; ++f) {
         const double playTime = double(f) / options.fps;
         bool reportNow = false;
         while (next < steps.size() && steps[next].time <= playTime + 1e-9) RunStep(steps[next++], rt, scripted, reportNow);
         rt.Step(dt);
         ++result.frames;
+        if (options.screenshot && f + 1 == shotFrame && !shoot()) return result;
         if (reportNow || (framesPerReport && (f + 1) % framesPerReport == 0)) emit();
         if (options.bot || reportNow) {
             if (std::string broken = CheckInvariants(*rt.activeScene()); !broken.empty()) {

@@ -4,13 +4,15 @@
 #include "Script.h"
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace nagar {
 class Runtime;
-}
+class Scene;
+} // namespace nagar
 
 namespace nagar::sim {
 
@@ -23,6 +25,10 @@ struct SimOptions {
     bool bot = false;
     uint64_t botSeed = 1;
     std::ostream* report = nullptr; // where JSON lines go; nullptr: nowhere
+    // Draws the scene once the run reaches `screenshotAt` seconds of play (or its end when
+    // negative); false with a message when it could not.
+    std::function<bool(Scene&, std::string& error)> screenshot;
+    double screenshotAt = -1.0;
 };
 
 struct SimResult {

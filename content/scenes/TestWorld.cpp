@@ -1,5 +1,9 @@
 #include "TestWorld.h"
 
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/scene/Runtime.h"
 #include "game/core/Easing.h"
 #include "game/core/Tags.h"
@@ -44,6 +48,29 @@ private:
     Quat heading_;
 };
 
+// Circles slowly around a point, looking at it: the stand-in world's camera until the player
+// and the follow camera exist.
+class OrbitCamera : public Component {
+public:
+    Vec3 centre{0, 1, 6};
+    float radius = 26.0f, height = 12.0f;
+    float degreesPerSecond = 6.0f;
+    void LateTick() override {
+        angle_ += degreesPerSecond * time().delta;
+        transform().SetPosition(centre + Quat::Euler(0, angle_, 0) * Vec3{0, height, -radius});
+        transform().LookAt(centre);
+    }
+
+private:
+    float angle_ = 0.0f;
+};
+
+std::shared_ptr<Material> Paint(const char* name, Vec4 colour) {
+    auto m = std::make_shared<Material>(name, colour);
+    m->specular = 0;
+    return m;
+}
+
 // Keeps a few wanderers about, checking every two seconds.
 class WandererSpawner : public Component {
 public:
@@ -66,31 +93,60 @@ private:
 };
 
 void BuildWanderer(SceneObject& root) {
+    // Clothes in a few colours, picked by the world's random stream so each run is the same.
+    static const Vec4 kClothes[] = {{0.85f, 0.35f, 0.25f, 1}, {0.25f, 0.45f, 0.8f, 1}, {0.9f, 0.75f, 0.3f, 1},
+                                    {0.35f, 0.6f, 0.35f, 1}, {0.6f, 0.35f, 0.65f, 1}};
     root.SetTag(std::string(tags::NPC));
     SceneObject& body = root.AddChild("Body");
     body.transform().SetLocalPosition({0, 0.9f, 0});
-    body.transform().SetLocalScale({0.5f, 1.8f, 0.3f});
+    const Vec4 colour = kClothes[RandomWhole(root.scene().random(), 0, 4)];
+    body.AddComponent<MeshRenderer>(Mesh::Capsule(0.25f, 1.8f, 12, 4), Paint("Clothes", colour));
+    SceneObject& head = body.AddChild("Head");
+    head.transform().SetLocalPosition({0, 0.75f, 0.12f});
+    head.AddComponent<MeshRenderer>(Mesh::Sphere(0.13f, 12, 8), Paint("Skin", {0.8f, 0.62f, 0.5f, 1}));
     root.AddComponent<Wanderer>();
 }
 
 void BuildTestWorld(Scene& scene) {
     SceneObject& ground = scene.CreateObject("Ground");
-    ground.transform().SetLocalScale({200, 1, 200});
-    scene.CreateObject("Sun").transform().SetRotation(Quat::Euler(50, -30, 0));
+    ground.AddComponent<MeshRenderer>(Mesh::Plane(200, 200, 8, 8), Paint("Grass", {0.45f, 0.62f, 0.38f, 1}));
+    SceneObject& plaza = scene.CreateObject("Plaza");
+    plaza.transform().SetPosition({0, 0.01f, 12});
+    plaza.AddComponent<MeshRenderer>(Mesh::Cylinder(8, 0.02f, 32), Paint("Paving", {0.78f, 0.76f, 0.72f, 1}));
+
+    SceneObject& sun = scene.CreateObject("Sun");
+    sun.transform().SetRotation(Quat::Euler(45, -30, 0));
+    Light& light = sun.AddComponent<Light>(LightType::Directional);
+    light.color = {1.0f, 0.95f, 0.85f, 1};
+    light.shadows = LightShadows::Soft;
+
+    SceneObject& camera = scene.CreateObject("Main Camera");
+    camera.SetTag("MainCamera");
+    camera.AddComponent<Camera>().farClipPlane = 400;
+    camera.AddComponent<OrbitCamera>();
 
     const Vec3 corners[] = {{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}};
     for (int i = 0; i < 4; ++i) {
         SceneObject& pos = scene.CreateObject("Pos" + std::to_string(i));
         pos.SetTag(std::string(tags::Pos));
         pos.transform().SetPosition(corners[i]);
+        pos.AddComponent<MeshRenderer>(Mesh::Cone(0.3f, 0.6f, 8), Paint("Marker", {0.95f, 0.55f, 0.1f, 1}));
     }
 
     SceneObject& carousel = scene.CreateObject("Carousel");
     carousel.transform().SetPosition({0, 0, 12});
     carousel.AddComponent<Spinner>();
+    SceneObject& pole = carousel.AddChild("Pole");
+    pole.transform().SetLocalPosition({0, 2, 0}); // the cylinder is centred on its object
+    pole.AddComponent<MeshRenderer>(Mesh::Cylinder(0.3f, 4, 12), Paint("Pole", {0.9f, 0.9f, 0.85f, 1}));
+    SceneObject& canopy = carousel.AddChild("Canopy");
+    canopy.transform().SetLocalPosition({0, 4, 0});
+    canopy.AddComponent<MeshRenderer>(Mesh::Cone(4.2f, 1.5f, 16), Paint("Canopy", {0.85f, 0.2f, 0.25f, 1}));
     for (int i = 0; i < 4; ++i) {
         SceneObject& seat = carousel.AddChild("Seat" + std::to_string(i));
         seat.transform().SetLocalPosition(Quat::Euler(0, 90.0f * float(i), 0) * Vec3{0, 1, 3});
+        seat.AddComponent<MeshRenderer>(Mesh::Box({0.8f, 0.6f, 0.8f}),
+                                        Paint("Seat", i % 2 ? Vec4{0.95f, 0.8f, 0.2f, 1} : Vec4{0.2f, 0.5f, 0.9f, 1}));
     }
 
     scene.CreateObject("Spawner").AddComponent<WandererSpawner>();

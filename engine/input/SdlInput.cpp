@@ -336,8 +336,10 @@ struct SdlInput::Impl {
     SdlEventTranslator translator;
     std::map<SDL_JoystickID, SDL_GameController*> open;
     std::function<void(const void*)> other;
+    Input* input = nullptr;
     bool relativeApplied = false;
     bool subsystemUp = false;
+    bool pump = true;
 
     Impl()
         : translator(
@@ -362,6 +364,7 @@ struct SdlInput::Impl {
 };
 
 SdlInput::SdlInput(Input& input) : impl_(std::make_unique<Impl>()) {
+    impl_->input = &input;
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0) {
         impl_->subsystemUp = true;
     } else {
@@ -391,10 +394,16 @@ void SdlInput::Poll(Input& input) {
         SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
         impl_->relativeApplied = relative;
     }
+    if (!impl_->pump) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (!impl_->translator.Translate(e, input) && impl_->other) impl_->other(&e);
-    }
+    while (SDL_PollEvent(&e)) HandleEvent(&e);
 }
+
+void SdlInput::HandleEvent(const void* sdlEvent) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+    if (!impl_->translator.Translate(e, *impl_->input) && impl_->other) impl_->other(&e);
+}
+
+void SdlInput::SetPumpEvents(bool pump) { impl_->pump = pump; }
 
 } // namespace nagar

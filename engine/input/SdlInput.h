@@ -23,6 +23,10 @@ public:
     void Poll(Input& input) override;
     // Receives every SDL event that is not input, as `const SDL_Event*`.
     void SetOtherEventHandler(std::function<void(const void* sdlEvent)> handler);
+    // When the window layer owns SDL's event queue, it hands each event (`const SDL_Event*`)
+    // here and Poll stops pumping: one queue has one reader.
+    void HandleEvent(const void* sdlEvent);
+    void SetPumpEvents(bool pump);
 
 private:
     struct Impl;

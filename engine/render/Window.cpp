@@ -41,8 +41,8 @@ Window* Window::Open(Runtime& runtime, const WindowSettings& settings, std::stri
     // With no display SDL falls back to its offscreen driver: a window nobody can see. Only
     // take it when asked for by name (SDL_VIDEODRIVER).
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
-        !SDL_getenv("SDL_VIDEODRIVER"))
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) && !(asked && *asked))
         return fail("no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set). "
                     "Run under a desktop session, or use nagar-sim for headless runs and screenshots.");
 #if defined(__ANDROID__)

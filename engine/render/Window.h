@@ -43,7 +43,8 @@ public:
     // or no usable OpenGL; the caller then exits with kNoDisplayExitCode.
     static Window* Open(Runtime& runtime, const WindowSettings& settings, std::string* error);
 
-    int Order() const override { return -1000; } // before input reads what the poll delivered
+    // Before the input layer (-1000), which latches what this poll delivered.
+    int Order() const override { return -1100; }
     void BeginFrame() override;
     void EndFrame() override;
 
