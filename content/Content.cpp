@@ -1,9 +1,14 @@
 #include "Content.h"
 
 #include "content/scenes/TestWorld.h"
+#include "engine/scene/Runtime.h"
 
 namespace nagar {
 
-void RegisterContent(Runtime& runtime) { RegisterTestWorld(runtime); }
+void RegisterContent(Runtime& runtime) {
+    RegisterTestWorld(runtime);
+    // The world scene, until the city generator takes its place.
+    runtime.scenes().Register({"World", 2, PlanTestWorld});
+}
 
 } // namespace nagar

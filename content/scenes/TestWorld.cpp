@@ -154,9 +154,11 @@ void BuildTestWorld(Scene& scene) {
 
 } // namespace
 
+void PlanTestWorld(SceneBuild& build) { build.Add("test world", BuildTestWorld); }
+
 void RegisterTestWorld(Runtime& runtime) {
     runtime.templates().Register("Wanderer", BuildWanderer);
-    runtime.scenes().Register({"World", 2, [](SceneBuild& build) { build.Add("test world", BuildTestWorld); }});
+    runtime.scenes().Register({"TestWorld", -1, PlanTestWorld});
 }
 
 } // namespace nagar

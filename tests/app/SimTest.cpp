@@ -77,6 +77,7 @@ std::string RunWorld(uint64_t seed, const std::string& script, bool bot = false)
     Runtime rt(seed);
     RegisterContent(rt);
     SimOptions o;
+    o.scene = "TestWorld"; // its wanderers and spawner are what these runs look at
     o.seconds = 30;
     o.reportEvery = 0.5;
     o.bot = bot;
@@ -105,7 +106,7 @@ TEST(SimRun, ReportsCarryTheBasicKeysAndTheScriptHappens) {
     std::istringstream lines(out);
     std::string first;
     std::getline(lines, first);
-    for (const char* key : {"\"t\":", "\"frame\":30", "\"scene\":\"World\"", "\"timeScale\":0.5", "\"byTag\"",
+    for (const char* key : {"\"t\":", "\"frame\":30", "\"scene\":\"TestWorld\"", "\"timeScale\":0.5", "\"byTag\"",
                             "\"kind\":\"sceneLoad\"", "\"kind\":\"spawn\""})
         EXPECT_NE(first.find(key), std::string::npos) << key << " in " << first;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 60);
@@ -120,7 +121,7 @@ TEST(SimRun, UnknownScenesAndTemplatesStopTheRunBeforeItStarts) {
     SimResult r = RunSim(rt, o);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.error.find("World"), std::string::npos) << "lists the scenes there are";
-    o.scene = "World";
+    o.scene = "TestWorld";
     o.steps = ParseScript("0 report\n2 spawn Dragon 0 0 0\n", DefaultVerbs()).steps;
     r = RunSim(rt, o);
     EXPECT_EQ(r.exitCode, 2);
