@@ -440,7 +440,10 @@ void WorldImpl::RebuildSingle(Record& r) {
                  (r.body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT);
     if (r.kind == RecordKind::Mover) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     r.object->setCollisionFlags(flags);
-    if (r.kind != RecordKind::Static) r.object->forceActivationState(DISABLE_DEACTIVATION);
+    // Fixed objects count as asleep, so Bullet skips their pairs with sleeping bodies (those
+    // contacts keep their last manifold, so nothing exits); moving ones never sleep.
+    bool fixed = r.kind == RecordKind::Static || (r.kind == RecordKind::Trigger && !r.body);
+    r.object->forceActivationState(fixed ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
     r.object->setFriction(c.friction());
     r.object->setRestitution(c.bounciness());
     r.placedPos = t.position();
@@ -787,6 +790,7 @@ Vec3 PointVelocity(const Record* r, const btVector3& point) {
 
 void WorldImpl::GatherAndDispatch() {
     std::map<PairKey, Gathered> current;
+    ++dispatchStep;
     int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -794,6 +798,8 @@ void WorldImpl::GatherAndDispatch() {
         Record* r1 = RecordOf(m->getBody1());
         if (!r0 || !r1 || !r0->inWorld || !r1->inWorld) continue;
         bool trigger = r0->kind == RecordKind::Trigger || r1->kind == RecordKind::Trigger;
+        bool asleep = !m->getBody0()->isActive() && !m->getBody1()->isActive();
+        PairKey lastResting{0, 0};
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (pt.getDistance() > (trigger ? 0.0f : 0.01f)) continue;
@@ -803,9 +809,18 @@ void WorldImpl::GatherAndDispatch() {
             bool swap = c0->creationSerial() > c1->creationSerial();
             Collider* a = swap ? c1 : c0;
             Collider* b = swap ? c0 : c1;
+            PairKey key{a->creationSerial(), b->creationSerial()};
+            if (asleep) {
+                // Pairs whose bodies all sleep are kept without a stay each step.
+                if (key == lastResting) continue;
+                if (auto it = pairs.find(key); it != pairs.end()) {
+                    it->second.restStep = dispatchStep;
+                    lastResting = key;
+                    continue;
+                }
+            }
             const Record* ra = swap ? r1 : r0;
             const Record* rb = swap ? r0 : r1;
-            PairKey key{a->creationSerial(), b->creationSerial()};
             auto [it, fresh] = current.try_emplace(key);
             Gathered& g = it->second;
             if (fresh) {
@@ -834,56 +849,58 @@ void WorldImpl::GatherAndDispatch() {
         }
     }
 
+    // One pass over the pairs in key order gives the dispatch order; records stay in `pairs`
+    // (or `ended` for exits) and are looked up again at dispatch, so callbacks that change
+    // the world cannot leave us reading freed data.
     enum Kind { Enter, Stay, Exit };
     struct Event {
         Kind kind;
         PairKey key;
-        bool trigger;
-        Ref<Collider> a, b;
-        Collision forA, forB;
+        size_t ended; // index into `ended` for exits
     };
     std::vector<Event> events;
+    std::vector<PairState> ended;
     for (auto& [key, g] : current) {
-        auto it = pairs.find(key);
-        if (it == pairs.end()) {
-            PairState st;
+        auto [it, fresh] = pairs.try_emplace(key);
+        PairState& st = it->second;
+        if (fresh) {
             st.a = g.a;
             st.b = g.b;
             st.trigger = g.trigger;
-            st.forA = g.forA;
-            st.forB = g.forB;
-            pairs.emplace(key, st);
-            events.push_back({Enter, key, g.trigger, g.a, g.b, g.forA, g.forB});
-        } else {
-            it->second.missing = 0;
-            it->second.forA = g.forA;
-            it->second.forB = g.forB;
-            events.push_back({Stay, key, g.trigger, g.a, g.b, g.forA, g.forB});
         }
+        st.missing = 0;
+        st.forA = std::move(g.forA);
+        st.forB = std::move(g.forB);
     }
     for (auto it = pairs.begin(); it != pairs.end();) {
+        PairState& st = it->second;
+        // A side being destroyed keeps its pair until it leaves the world (DispatchGone).
         if (current.count(it->first)) {
+            if (st.a && st.b) events.push_back({st.entered ? Stay : Enter, it->first, 0});
+            st.entered = true;
             ++it;
             continue;
         }
-        PairState& st = it->second;
         if (!st.a || !st.b) {
             it = pairs.erase(it);
             continue;
         }
-        if (!st.trigger && ++st.missing < 2) {
-            events.push_back({Stay, it->first, false, st.a, st.b, st.forA, st.forB});
+        if (st.restStep == dispatchStep) {
             ++it;
             continue;
         }
-        Collision ea = st.forA, eb = st.forB;
-        ea.contacts.clear();
-        eb.contacts.clear();
-        ea.impulse = eb.impulse = Vec3{};
-        events.push_back({Exit, it->first, st.trigger, st.a, st.b, ea, eb});
+        if (!st.trigger && ++st.missing < 2) {
+            events.push_back({Stay, it->first, 0});
+            ++it;
+            continue;
+        }
+        st.forA.contacts.clear();
+        st.forB.contacts.clear();
+        st.forA.impulse = st.forB.impulse = Vec3{};
+        events.push_back({Exit, it->first, ended.size()});
+        ended.push_back(std::move(st));
         it = pairs.erase(it);
     }
-    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.key < y.key; });
 
     auto recipients = [](Collider& c) {
         std::vector<SceneObject*> out{&c.gameObject()};
@@ -891,41 +908,42 @@ void WorldImpl::GatherAndDispatch() {
             out.push_back(&b->gameObject());
         return out;
     };
-    for (Event& e : events) {
-        Collider* a = e.a.Get();
-        Collider* b = e.b.Get();
+    for (const Event& e : events) {
+        const PairState* st = nullptr;
+        if (e.kind == Exit) {
+            st = &ended[e.ended];
+        } else {
+            auto it = pairs.find(e.key);
+            if (it == pairs.end()) continue;
+            st = &it->second;
+        }
+        Collider* a = st->a.Get();
+        Collider* b = st->b.Get();
         if (!a || !b) continue;
+        bool trigger = st->trigger;
+        // Copies: the pair may change under a callback.
+        Collision forA = trigger ? Collision{} : st->forA;
+        Collision forB = trigger ? Collision{} : st->forB;
+        Ref<Collider> refA(a), refB(b);
+        auto send = [&](SceneObject& o, Ref<Collider>& otherRef, const Collision& col) {
+            SnapshotCall(o, [&](Component& c) {
+                Collider* other = otherRef.Get();
+                if (!other) return;
+                if (trigger) {
+                    if (e.kind == Enter) c.OnTriggerEnter(*other);
+                    else if (e.kind == Stay) c.OnTriggerStay(*other);
+                    else c.OnTriggerExit(*other);
+                } else {
+                    if (e.kind == Enter) c.OnCollisionEnter(col);
+                    else if (e.kind == Stay) c.OnCollisionStay(col);
+                    else c.OnCollisionExit(col);
+                }
+            });
+        };
         auto ra = recipients(*a);
         auto rb = recipients(*b);
-        Ref<Collider> refA(a), refB(b);
-        for (SceneObject* o : ra)
-            SnapshotCall(*o, [&](Component& c) {
-                Collider* other = refB.Get();
-                if (!other) return;
-                if (e.trigger) {
-                    if (e.kind == Enter) c.OnTriggerEnter(*other);
-                    else if (e.kind == Stay) c.OnTriggerStay(*other);
-                    else c.OnTriggerExit(*other);
-                } else {
-                    if (e.kind == Enter) c.OnCollisionEnter(e.forA);
-                    else if (e.kind == Stay) c.OnCollisionStay(e.forA);
-                    else c.OnCollisionExit(e.forA);
-                }
-            });
-        for (SceneObject* o : rb)
-            SnapshotCall(*o, [&](Component& c) {
-                Collider* other = refA.Get();
-                if (!other) return;
-                if (e.trigger) {
-                    if (e.kind == Enter) c.OnTriggerEnter(*other);
-                    else if (e.kind == Stay) c.OnTriggerStay(*other);
-                    else c.OnTriggerExit(*other);
-                } else {
-                    if (e.kind == Enter) c.OnCollisionEnter(e.forB);
-                    else if (e.kind == Stay) c.OnCollisionStay(e.forB);
-                    else c.OnCollisionExit(e.forB);
-                }
-            });
+        for (SceneObject* o : ra) send(*o, refB, forA);
+        for (SceneObject* o : rb) send(*o, refA, forB);
     }
 }
 

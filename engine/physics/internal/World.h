@@ -92,6 +92,8 @@ struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
     int missing = 0;     // steps without contact (collisions keep one step of grace)
+    bool entered = false; // enter sent
+    uint64_t restStep = 0; // last step both sides slept through
     Collision forA, forB; // the last collision records, for stay during grace and exit
 };
 
@@ -117,6 +119,7 @@ struct WorldImpl {
     uint64_t layerVersion = 0;
     std::set<PairKey> ignoredPairs;
     std::map<PairKey, PairState> pairs;
+    uint64_t dispatchStep = 0;
     std::vector<std::function<void(float)>> preStep; // run after forces, before the step
     std::vector<WheelCollider*> wheels;              // creation order
     std::vector<Joint*> joints;                      // in the order they were enabled
