@@ -85,8 +85,9 @@ void BM_RawStep(benchmark::State& state, bool moving) {
     int n = int(state.range(0));
     int side = int(std::ceil(std::sqrt(float(n))));
     for (int i = 0; i < n; ++i) {
-        btRigidBody* b = raw.Add(raw.Compound(&raw.box), 1, btVector3(float(i % side) * 1.5f, moving ? 10.0f : 0.5f,
-                                                                       float(i / side) * 1.5f));
+        btRigidBody* b =
+            raw.Add(raw.Compound(&raw.box), 1,
+                    btVector3(float(i % side) * 1.5f, moving ? 10.0f : 0.5f, float(i / side) * 1.5f));
         if (moving) {
             b->setGravity(btVector3(0, 0, 0));
             b->setLinearVelocity(btVector3(float(i % 7) - 3.0f, float(i % 5) - 2.0f, float(i % 3) - 1.0f));
@@ -130,11 +131,13 @@ void BM_RawCars(benchmark::State& state) {
         auto* compound = new btCompoundShape();
         compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.5f, 0)), &shell);
         raw.compounds.emplace_back(compound);
-        btRigidBody* b = raw.Add(compound, 1500, btVector3(float(i % 16) * 8.0f, 0.45f, float(i / 16) * 12.0f));
+        btRigidBody* b =
+            raw.Add(compound, 1500, btVector3(float(i % 16) * 8.0f, 0.45f, float(i / 16) * 12.0f));
         b->setActivationState(DISABLE_DEACTIVATION);
         cars.push_back(b);
     }
-    const btVector3 mounts[4] = {{-0.8f, 0.05f, 1.3f}, {0.8f, 0.05f, 1.3f}, {-0.8f, 0.05f, -1.3f}, {0.8f, 0.05f, -1.3f}};
+    const btVector3 mounts[4] = {
+        {-0.8f, 0.05f, 1.3f}, {0.8f, 0.05f, 1.3f}, {-0.8f, 0.05f, -1.3f}, {0.8f, 0.05f, -1.3f}};
     auto wheels = [&](float dt) {
         for (btRigidBody* b : cars)
             for (const btVector3& m : mounts) {
@@ -146,9 +149,11 @@ void BM_RawCars(benchmark::State& state) {
                 if (!cb.hasHit()) continue;
                 float reach = 0.65f * cb.m_closestHitFraction - 0.35f;
                 float load = 1500 * 9.81f / 4 + 35000 * (0.3f - reach - 0.15f);
-                b->applyImpulse(up * (std::max(0.0f, load) * dt), cb.m_hitPointWorld - b->getCenterOfMassPosition());
+                b->applyImpulse(up * (std::max(0.0f, load) * dt),
+                                cb.m_hitPointWorld - b->getCenterOfMassPosition());
                 btVector3 fwd = b->getWorldTransform().getBasis().getColumn(2);
-                b->applyImpulse(fwd * (300 / 0.35f * dt * 0.5f), cb.m_hitPointWorld - b->getCenterOfMassPosition());
+                b->applyImpulse(fwd * (300 / 0.35f * dt * 0.5f),
+                                cb.m_hitPointWorld - b->getCenterOfMassPosition());
             }
     };
     for (int i = 0; i < 50; ++i) {
@@ -189,7 +194,8 @@ void BM_RawRaycasts(benchmark::State& state) {
     RawWorld raw;
     raw.Add(&raw.ground, 0, btVector3(0, -0.5f, 0));
     btBoxShape pillar(btVector3(0.5f, 1, 0.5f));
-    for (int i = 0; i < 1000; ++i) raw.Add(&pillar, 0, btVector3(float(i % 32) * 3.0f, 1, float(i / 32) * 3.0f));
+    for (int i = 0; i < 1000; ++i)
+        raw.Add(&pillar, 0, btVector3(float(i % 32) * 3.0f, 1, float(i / 32) * 3.0f));
     raw.world.stepSimulation(kDt, 0);
     for (auto _ : state) {
         int hits = 0;

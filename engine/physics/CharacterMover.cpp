@@ -103,7 +103,8 @@ bool GroundBelowEdge(MoveContext& m, const Vec3& pos, const SweepResult& s) {
     btSphereShape dot(0.005f);
     RaycastHit h;
     float fraction = 1;
-    if (!m.world.SweepConvex(dot, ToBt(from, Quat{}), ToBt(from + Vec3{0, -0.25f, 0}, Quat{}), m.accept, h, fraction))
+    if (!m.world.SweepConvex(dot, ToBt(from, Quat{}), ToBt(from + Vec3{0, -0.25f, 0}, Quat{}), m.accept, h,
+                             fraction))
         return false;
     return h.normal.y >= m.cosSlope;
 }
@@ -191,8 +192,9 @@ uint32_t CharacterMover::Move(const Vec3& motion) {
     float h = std::max(height, 2 * r);
     float skin = std::clamp(skinWidth, 0.001f, r * 0.5f);
     // The swept capsule is the skin smaller, so a skin of space stays between us and the world.
-    MoveContext m{w, btCapsuleShape(r - skin * 0.5f, std::max(0.0f, h - 2 * r)), centre, skin,
-                  std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * 0.0174533f), 0.0f, {}};
+    MoveContext m{w,    btCapsuleShape(r - skin * 0.5f, std::max(0.0f, h - 2 * r)), centre,
+                  skin, std::cos(std::clamp(slopeLimit, 0.0f, 90.0f) * 0.0174533f), 0.0f,
+                  {}};
     SceneObject& self = gameObject();
     const LayerMatrix& layers = scene().runtime().layers();
     uint32_t mask = layers.CollisionMask(self.layer());
@@ -216,7 +218,9 @@ uint32_t CharacterMover::Move(const Vec3& motion) {
         // The lifted move wins only if it gets further and does not end on a steep surface
         // (a low ceiling ahead, or a slope, make the plain move the better one).
         Outcome lifted = Attempt(m, pos, motion, stepUp);
-        auto progress = [&](const Outcome& x) { return Vec3{x.pos.x - pos.x, 0, x.pos.z - pos.z}.SqrMagnitude(); };
+        auto progress = [&](const Outcome& x) {
+            return Vec3{x.pos.x - pos.x, 0, x.pos.z - pos.z}.SqrMagnitude();
+        };
         if (!lifted.steepLanding && progress(lifted) > progress(o) + 1e-8f) o = lifted;
     }
     flags_ = o.flags;

@@ -20,9 +20,9 @@ enum CollisionFlags : uint32_t {
 class CharacterMover final : public Collider {
 public:
     // Metres, degrees. Writable every frame.
-    float height = 2.0f;   // total, caps included
+    float height = 2.0f; // total, caps included
     float radius = 0.5f;
-    Vec3 centre{0, 1, 0};  // capsule centre in the object's frame (the capsule stays upright)
+    Vec3 centre{0, 1, 0}; // capsule centre in the object's frame (the capsule stays upright)
     float slopeLimit = 45.0f;
     float stepOffset = 0.3f;
     float skinWidth = 0.02f;

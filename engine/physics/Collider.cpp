@@ -89,7 +89,8 @@ bool Collider::ContainsPoint(const Vec3& worldPoint) const {
         q[axis] = std::clamp(local[axis], -half, half);
         return (local - q).SqrMagnitude() < r * r;
     }
-    case ColliderShape::Mesh: return false;
+    case ColliderShape::Mesh:
+        return false;
     }
     return false;
 }

@@ -28,12 +28,12 @@ enum class ColliderShape { Box, Sphere, Capsule, Mesh };
 struct ColliderShapeDesc {
     ColliderShape shape = ColliderShape::Box;
     Vec3 center;
-    Vec3 size = Vec3::One();     // box: full extents
-    float radius = 0.5f;         // sphere, capsule
-    float height = 2.0f;         // capsule: total, caps included
-    int direction = 1;           // capsule axis: 0 X, 1 Y, 2 Z
+    Vec3 size = Vec3::One(); // box: full extents
+    float radius = 0.5f;     // sphere, capsule
+    float height = 2.0f;     // capsule: total, caps included
+    int direction = 1;       // capsule axis: 0 X, 1 Y, 2 Z
     std::shared_ptr<const PhysicsMesh> mesh;
-    bool convex = false;         // mesh: convex hull (always used on moving bodies)
+    bool convex = false; // mesh: convex hull (always used on moving bodies)
 };
 
 class Collider : public Component {

@@ -52,7 +52,9 @@ void Joint::OnDisable() {
     }
 }
 
-bool Joint::Uses(const void* bulletBody) const { return constraint_ && (bodyA_ == bulletBody || bodyB_ == bulletBody); }
+bool Joint::Uses(const void* bulletBody) const {
+    return constraint_ && (bodyA_ == bulletBody || bodyB_ == bulletBody);
+}
 
 void Joint::Drop(WorldImpl& w) {
     if (!constraint_) return;
@@ -96,7 +98,8 @@ void Joint::StepJoint(WorldImpl& w, float dt) {
         // The connected body (or the world) is Bullet's A, so Bullet's angles are this body's
         // rotation about the axis, with the sign our rotations have.
         btRigidBody& other = b ? *b : btTypedConstraint::getFixedBody();
-        auto* c = new btGeneric6DofSpring2Constraint(other, *a, other.getWorldTransform().inverse() * world, local);
+        auto* c =
+            new btGeneric6DofSpring2Constraint(other, *a, other.getWorldTransform().inverse() * world, local);
         for (int i = 0; i < 3; ++i) c->setLimit(i, 0, 0);
         constraint_ = c;
         bodyA_ = a;
@@ -142,7 +145,8 @@ float HingeJoint::angle() const {
 float HingeJoint::velocity() const {
     if (!constraint_) return 0;
     auto* c = Of(constraint_);
-    btVector3 ax = c->getRigidBodyB().getWorldTransform().getBasis() * c->getFrameOffsetB().getBasis().getColumn(0);
+    btVector3 ax =
+        c->getRigidBodyB().getWorldTransform().getBasis() * c->getFrameOffsetB().getBasis().getColumn(0);
     btVector3 rel = c->getRigidBodyB().getAngularVelocity() - c->getRigidBodyA().getAngularVelocity();
     return rel.dot(ax) / kDeg;
 }
@@ -151,8 +155,9 @@ Quat CharacterJoint::FrameRotation() const {
     Vec3 x = axis.Normalized();
     if (x == Vec3{}) x = Vec3::Right();
     Vec3 y = Vec3::ProjectOnPlane(swingAxis, x).Normalized();
-    if (y == Vec3{}) y = std::fabs(x.y) < 0.9f ? Vec3::ProjectOnPlane(Vec3::Up(), x).Normalized()
-                                               : Vec3::ProjectOnPlane(Vec3::Forward(), x).Normalized();
+    if (y == Vec3{})
+        y = std::fabs(x.y) < 0.9f ? Vec3::ProjectOnPlane(Vec3::Up(), x).Normalized()
+                                  : Vec3::ProjectOnPlane(Vec3::Forward(), x).Normalized();
     Vec3 z = Vec3::Cross(x, y);
     // Rotation whose columns are x, y, z.
     return Quat::LookRotation(z, y);

@@ -41,12 +41,12 @@ public:
     Joint(const Joint& o);
     ~Joint() override;
 
-    Ref<RigidBody> connectedBody;  // empty: fixed to the world
-    Vec3 anchor;                   // in this object's frame
-    Vec3 axis{1, 0, 0};            // in this object's frame
-    float breakForce = INFINITY;   // N
-    float breakTorque = INFINITY;  // N·m
-    bool enableCollision = false;  // between the two jointed bodies
+    Ref<RigidBody> connectedBody; // empty: fixed to the world
+    Vec3 anchor;                  // in this object's frame
+    Vec3 axis{1, 0, 0};           // in this object's frame
+    float breakForce = INFINITY;  // N
+    float breakTorque = INFINITY; // N·m
+    bool enableCollision = false; // between the two jointed bodies
 
     bool broken() const { return broken_; }
 

@@ -35,15 +35,15 @@ struct RaycastHit {
     Vec3 normal;
     float distance = 0.0f;
     Collider* collider = nullptr;
-    RigidBody* body = nullptr;          // the body the collider belongs to, if any
-    SceneObject* object = nullptr;      // the collider's object
-    SceneObject* rootObject = nullptr;  // the body's object, or the collider's object when static
+    RigidBody* body = nullptr;         // the body the collider belongs to, if any
+    SceneObject* object = nullptr;     // the collider's object
+    SceneObject* rootObject = nullptr; // the body's object, or the collider's object when static
 };
 
 struct ContactPoint {
     Vec3 point;
-    Vec3 normal;           // pointing from the other collider toward the receiving one
-    float separation = 0;  // negative while penetrating
+    Vec3 normal;          // pointing from the other collider toward the receiving one
+    float separation = 0; // negative while penetrating
     Collider* thisCollider = nullptr;
     Collider* otherCollider = nullptr;
 };

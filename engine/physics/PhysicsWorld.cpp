@@ -53,7 +53,8 @@ int DepthOf(const SceneObject& o) {
 float Volume(const ColliderShapeDesc& d, const Vec3& s) {
     Vec3 a{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
     switch (d.shape) {
-    case ColliderShape::Box: return std::max(1e-6f, d.size.x * a.x * d.size.y * a.y * d.size.z * a.z);
+    case ColliderShape::Box:
+        return std::max(1e-6f, d.size.x * a.x * d.size.y * a.y * d.size.z * a.z);
     case ColliderShape::Sphere: {
         float r = d.radius * std::max({a.x, a.y, a.z});
         return std::max(1e-6f, 4.18879f * r * r * r);
@@ -62,7 +63,8 @@ float Volume(const ColliderShapeDesc& d, const Vec3& s) {
         float r = d.radius * std::max({a.x, a.y, a.z});
         return std::max(1e-6f, 3.14159f * r * r * (d.height * a[d.direction] - 2 * r) + 4.18879f * r * r * r);
     }
-    case ColliderShape::Mesh: return 1.0f;
+    case ColliderShape::Mesh:
+        return 1.0f;
     }
     return 1.0f;
 }
@@ -96,7 +98,8 @@ WorldImpl::WorldImpl(PhysicsWorld& w, Scene& s) : front(w), scene(s) {
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      config.get());
     world->setGravity(btVector3(0, -9.81f, 0));
     // Static colliders we move get their bounds refreshed one by one.
     world->setForceUpdateAllAabbs(false);
@@ -149,7 +152,8 @@ void WorldImpl::RemoveCollider(Collider& c) {
     }
     if (!c.IsAlive()) DispatchGone(c);
     c.slot.ptr = nullptr;
-    auto it = std::find_if(colliderSlots.begin(), colliderSlots.end(), [&](auto& s) { return s.get() == slot; });
+    auto it =
+        std::find_if(colliderSlots.begin(), colliderSlots.end(), [&](auto& s) { return s.get() == slot; });
     if (it != colliderSlots.end()) colliderSlots.erase(it);
 }
 
@@ -379,7 +383,8 @@ std::unique_ptr<btCollisionShape> WorldImpl::MakeShape(const Collider& c, const 
     case ColliderShape::Mesh: {
         const PhysicsMesh* m = d.mesh.get();
         if (!m || m->indices.size() < 3) {
-            LogWarning(std::string("physics: ") + "mesh collider on '" + c.gameObject().name() + "' has no triangles; it collides with nothing");
+            LogWarning(std::string("physics: ") + "mesh collider on '" + c.gameObject().name() +
+                       "' has no triangles; it collides with nothing");
             return std::make_unique<btEmptyShape>();
         }
         if (d.convex || moving) {
@@ -397,12 +402,13 @@ std::unique_ptr<btCollisionShape> WorldImpl::MakeShape(const Collider& c, const 
                 ++bad;
                 continue;
             }
-            tris->addTriangle(ToBt(Vec3::Scale(m->vertices[i0], scale)), ToBt(Vec3::Scale(m->vertices[i1], scale)),
+            tris->addTriangle(ToBt(Vec3::Scale(m->vertices[i0], scale)),
+                              ToBt(Vec3::Scale(m->vertices[i1], scale)),
                               ToBt(Vec3::Scale(m->vertices[i2], scale)), false);
         }
         if (bad)
-            LogWarning(std::string("physics: ") + "mesh collider on '" + c.gameObject().name() + "': " + std::to_string(bad) +
-                                      " triangles index past the vertices and were left out");
+            LogWarning(std::string("physics: ") + "mesh collider on '" + c.gameObject().name() +
+                       "': " + std::to_string(bad) + " triangles index past the vertices and were left out");
         if (tris->getNumTriangles() == 0) return std::make_unique<btEmptyShape>();
         auto shape = std::make_unique<btBvhTriangleMeshShape>(tris.get(), true);
         r.meshes.push_back(std::move(tris));
@@ -519,8 +525,9 @@ void WorldImpl::RebuildBody(Record& r) {
         btVector3 c = (mx + mn) * 0.5f;
         e += btVector3(std::fabs(c.x()), std::fabs(c.y()), std::fabs(c.z()));
         float m = b.mass();
-        r.inertia = btVector3(m / 3 * (e.y() * e.y() + e.z() * e.z()), m / 3 * (e.x() * e.x() + e.z() * e.z()),
-                              m / 3 * (e.x() * e.x() + e.y() * e.y()));
+        r.inertia =
+            btVector3(m / 3 * (e.y() * e.y() + e.z() * e.z()), m / 3 * (e.x() * e.x() + e.z() * e.z()),
+                      m / 3 * (e.x() * e.x() + e.y() * e.y()));
     }
     auto* rb = static_cast<btRigidBody*>(r.object.get());
     rb->setCollisionShape(compound.get());
@@ -566,8 +573,10 @@ void WorldImpl::ApplyBodyFlags(Record& r) {
     }
     rb->updateInertiaTensor();
     uint32_t k = b.constraints();
-    rb->setLinearFactor(btVector3(k & kFreezePositionX ? 0 : 1, k & kFreezePositionY ? 0 : 1, k & kFreezePositionZ ? 0 : 1));
-    rb->setAngularFactor(btVector3(k & kFreezeRotationX ? 0 : 1, k & kFreezeRotationY ? 0 : 1, k & kFreezeRotationZ ? 0 : 1));
+    rb->setLinearFactor(
+        btVector3(k & kFreezePositionX ? 0 : 1, k & kFreezePositionY ? 0 : 1, k & kFreezePositionZ ? 0 : 1));
+    rb->setAngularFactor(
+        btVector3(k & kFreezeRotationX ? 0 : 1, k & kFreezeRotationY ? 0 : 1, k & kFreezeRotationZ ? 0 : 1));
     if (b.useGravity()) {
         rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         rb->setGravity(world->getGravity());
@@ -597,8 +606,10 @@ bool WorldImpl::PairAllowed(const Record& a, const Record& b) const {
     const LayerMatrix& layers = scene.runtime().layers();
     if (!((layers.CollisionMask(a.layer) >> b.layer) & 1u)) return false;
     if (a.body && a.body == b.body) return false;
-    if (a.kind == RecordKind::Mover && b.owner && b.owner->transform().IsChildOf(a.owner->transform())) return false;
-    if (b.kind == RecordKind::Mover && a.owner && a.owner->transform().IsChildOf(b.owner->transform())) return false;
+    if (a.kind == RecordKind::Mover && b.owner && b.owner->transform().IsChildOf(a.owner->transform()))
+        return false;
+    if (b.kind == RecordKind::Mover && a.owner && a.owner->transform().IsChildOf(b.owner->transform()))
+        return false;
     if ((a.hasIgnores || b.hasIgnores) && CollidersIgnored(a, b)) return false;
     return true;
 }
@@ -655,7 +666,8 @@ void WorldImpl::SyncIn(float dt) {
             }
             Quat inv = Quat::Inverse(r.owner->transform().rotation());
             Vec3 rel = inv * (ct.position() - r.owner->transform().position());
-            if ((rel - s.relPos).SqrMagnitude() > 1e-10f || Quat::Angle(inv * ct.rotation(), s.relRot) > 0.01f) {
+            if ((rel - s.relPos).SqrMagnitude() > 1e-10f ||
+                Quat::Angle(inv * ct.rotation(), s.relRot) > 0.01f) {
                 r.shapeDirty = true;
                 topologyDirty = true;
             }
@@ -930,13 +942,19 @@ void WorldImpl::GatherAndDispatch() {
                 Collider* other = otherRef.Get();
                 if (!other) return;
                 if (trigger) {
-                    if (e.kind == Enter) c.OnTriggerEnter(*other);
-                    else if (e.kind == Stay) c.OnTriggerStay(*other);
-                    else c.OnTriggerExit(*other);
+                    if (e.kind == Enter)
+                        c.OnTriggerEnter(*other);
+                    else if (e.kind == Stay)
+                        c.OnTriggerStay(*other);
+                    else
+                        c.OnTriggerExit(*other);
                 } else {
-                    if (e.kind == Enter) c.OnCollisionEnter(col);
-                    else if (e.kind == Stay) c.OnCollisionStay(col);
-                    else c.OnCollisionExit(col);
+                    if (e.kind == Enter)
+                        c.OnCollisionEnter(col);
+                    else if (e.kind == Stay)
+                        c.OnCollisionStay(col);
+                    else
+                        c.OnCollisionExit(col);
                 }
             });
         };

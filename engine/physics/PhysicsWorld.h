@@ -51,7 +51,8 @@ public:
                  float maxDistance = INFINITY, uint32_t layerMask = kDefaultRaycastLayers,
                  QueryTriggers triggers = QueryTriggers::Ignore);
     // Every collider the ray crosses, nearest first (ties in creation order).
-    std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = INFINITY,
+    std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction,
+                                       float maxDistance = INFINITY,
                                        uint32_t layerMask = kDefaultRaycastLayers,
                                        QueryTriggers triggers = QueryTriggers::Ignore);
     bool Linecast(const Vec3& start, const Vec3& end, RaycastHit* hit = nullptr,

@@ -22,7 +22,8 @@ constexpr float kFar = 1e5f; // rays of "infinite" length stop here
 Vec3 Dir(const Vec3& d) { return d.Normalized(); }
 
 struct RayCollector : btCollisionWorld::RayResultCallback {
-    RayCollector(const WorldImpl& w, const Vec3& from, const Vec3& to, uint32_t mask, QueryTriggers t, bool closest)
+    RayCollector(const WorldImpl& w, const Vec3& from, const Vec3& to, uint32_t mask, QueryTriggers t,
+                 bool closest)
         : world(w), from(from), to(to), mask(mask), triggers(t), closestOnly(closest) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         Record* r = WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
@@ -35,8 +36,9 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         Collider* c = world.ColliderOf(res.m_collisionObject, child);
         if (!c || !QueryAccepts(*c, mask, triggers)) return m_closestHitFraction;
         if (c->ContainsPoint(from)) return m_closestHitFraction;
-        btVector3 n = normalInWorld ? res.m_hitNormalLocal
-                                    : res.m_collisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
+        btVector3 n = normalInWorld
+                          ? res.m_hitNormalLocal
+                          : res.m_collisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
         float f = res.m_hitFraction;
         auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.collider == c; });
         if (it == hits.end())
@@ -121,10 +123,12 @@ void PhysicsWorld::StepPhysics(float fixedDelta) {
 void PhysicsWorld::Animate(float) {
     float t = std::clamp(scene_->time().interpolation, 0.0f, 1.0f);
     for (Record* r : impl_->bodiesByDepth) {
-        if (r->body->interpolation != RigidbodyInterpolation::Interpolate || !r->inWorld || !r->hasPrev) continue;
+        if (r->body->interpolation != RigidbodyInterpolation::Interpolate || !r->inWorld || !r->hasPrev)
+            continue;
         Transform& tr = r->owner->transform();
         if (tr.position() != r->writtenPos || tr.rotation() != r->writtenRot) continue;
-        tr.SetPositionAndRotation(Vec3::LerpUnclamped(r->prevPos, r->curPos, t), Quat::Slerp(r->prevRot, r->curRot, t));
+        tr.SetPositionAndRotation(Vec3::LerpUnclamped(r->prevPos, r->curPos, t),
+                                  Quat::Slerp(r->prevRot, r->curRot, t));
         r->writtenPos = tr.position();
         r->writtenRot = tr.rotation();
         r->drawnInterpolated = true;
@@ -205,11 +209,12 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
     btTransform from = ToBt(origin, Quat{}), to = ToBt(origin + d * len, Quat{});
     RaycastHit h;
     float fraction = 1;
-    bool found = impl_->SweepConvex(sphere, from, to,
-                                    [&](Collider& c, const Record&) {
-                                        return QueryAccepts(c, layerMask, triggers) && !c.ContainsPoint(origin);
-                                    },
-                                    h, fraction);
+    bool found = impl_->SweepConvex(
+        sphere, from, to,
+        [&](Collider& c, const Record&) {
+            return QueryAccepts(c, layerMask, triggers) && !c.ContainsPoint(origin);
+        },
+        h, fraction);
     if (!found) return false;
     h.distance = len * fraction;
     if (hit) *hit = h;
@@ -221,10 +226,12 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
     std::vector<Collider*> out;
     if (!(radius > 0) || !centre.IsFinite()) return out;
     btSphereShape sphere(radius);
-    for (auto& p : impl_->Overlaps(sphere, ToBt(centre, Quat{}),
-                                   [&](Collider& c, const Record&) { return QueryAccepts(c, layerMask, triggers); }))
+    for (auto& p : impl_->Overlaps(sphere, ToBt(centre, Quat{}), [&](Collider&c, const Record&) {
+             return QueryAccepts(c, layerMask, triggers);
+         }))
         if (std::find(out.begin(), out.end(), p.collider) == out.end()) out.push_back(p.collider);
-    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->creationSerial() < b->creationSerial(); });
+    std::sort(out.begin(), out.end(),
+              [](Collider* a, Collider* b) { return a->creationSerial() < b->creationSerial(); });
     return out;
 }
 
@@ -237,7 +244,8 @@ namespace physics {
 namespace {
 
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-    SweepCollector(const WorldImpl& w, const std::function<bool(Collider&, const Record&)>& a) : world(w), accept(a) {}
+    SweepCollector(const WorldImpl& w, const std::function<bool(Collider&, const Record&)>& a)
+        : world(w), accept(a) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
     }
@@ -252,7 +260,8 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
             collider = c;
             point = FromBt(res.m_hitPointLocal);
             btVector3 n = normalInWorld ? res.m_hitNormalLocal
-                                        : res.m_hitCollisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
+                                        : res.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                              res.m_hitNormalLocal;
             normal = FromBt(n).Normalized();
         }
         return m_closestHitFraction;
@@ -304,8 +313,9 @@ bool WorldImpl::SweepConvex(const btConvexShape& shape, const btTransform& from,
     return true;
 }
 
-std::vector<WorldImpl::Penetration> WorldImpl::Overlaps(btCollisionShape& shape, const btTransform& pose,
-                                                        const std::function<bool(Collider&, const Record&)>& accept) {
+std::vector<WorldImpl::Penetration>
+WorldImpl::Overlaps(btCollisionShape& shape, const btTransform& pose,
+                    const std::function<bool(Collider&, const Record&)>& accept) {
     Sync();
     btCollisionObject query;
     query.setCollisionShape(&shape);

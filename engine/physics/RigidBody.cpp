@@ -23,9 +23,10 @@ btRigidBody* BulletOf(const RigidBody& b) {
 
 RigidBody::RigidBody(const RigidBody& o)
     : Component(o), drag(o.drag), angularDrag(o.angularDrag), maxAngularVelocity(o.maxAngularVelocity),
-      interpolation(o.interpolation), storedVelocity_(o.velocity()), storedAngularVelocity_(o.angularVelocity()),
-      mass_(o.mass_), isKinematic_(o.isKinematic_), useGravity_(o.useGravity_), constraints_(o.constraints_),
-      customCenterOfMass_(o.customCenterOfMass_), centerOfMass_(o.centerOfMass_) {}
+      interpolation(o.interpolation), storedVelocity_(o.velocity()),
+      storedAngularVelocity_(o.angularVelocity()), mass_(o.mass_), isKinematic_(o.isKinematic_),
+      useGravity_(o.useGravity_), constraints_(o.constraints_), customCenterOfMass_(o.customCenterOfMass_),
+      centerOfMass_(o.centerOfMass_) {}
 
 RigidBody::~RigidBody() {
     if (slot.ptr)
@@ -157,10 +158,18 @@ Quat RigidBody::rotation() const {
 void RigidBody::AddForce(const Vec3& f, ForceMode mode) {
     if (!f.IsFinite()) return;
     switch (mode) {
-    case ForceMode::Force: pending_.force += f; break;
-    case ForceMode::Acceleration: pending_.force += f * mass_; break;
-    case ForceMode::Impulse: pending_.impulse += f; break;
-    case ForceMode::VelocityChange: pending_.deltaV += f; break;
+    case ForceMode::Force:
+        pending_.force += f;
+        break;
+    case ForceMode::Acceleration:
+        pending_.force += f * mass_;
+        break;
+    case ForceMode::Impulse:
+        pending_.impulse += f;
+        break;
+    case ForceMode::VelocityChange:
+        pending_.deltaV += f;
+        break;
     }
 }
 
@@ -169,7 +178,9 @@ void RigidBody::AddRelativeForce(const Vec3& f, ForceMode mode) { AddForce(rotat
 void RigidBody::AddTorque(const Vec3& t, ForceMode mode) {
     if (!t.IsFinite()) return;
     switch (mode) {
-    case ForceMode::Force: pending_.torque += t; break;
+    case ForceMode::Force:
+        pending_.torque += t;
+        break;
     case ForceMode::Acceleration: {
         // Angular acceleration: scale by the inertia so mass does not matter.
         btRigidBody* rb = BulletOf(*this);
@@ -185,8 +196,12 @@ void RigidBody::AddTorque(const Vec3& t, ForceMode mode) {
         }
         break;
     }
-    case ForceMode::Impulse: pending_.torqueImpulse += t; break;
-    case ForceMode::VelocityChange: pending_.deltaW += t; break;
+    case ForceMode::Impulse:
+        pending_.torqueImpulse += t;
+        break;
+    case ForceMode::VelocityChange:
+        pending_.deltaW += t;
+        break;
     }
 }
 

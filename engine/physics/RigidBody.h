@@ -10,7 +10,7 @@ namespace nagar {
 namespace physics {
 struct BodySlot;
 struct WorldImpl;
-}
+} // namespace physics
 
 // Freeze flags, as bits (world axes).
 enum RigidbodyConstraints : uint32_t {
@@ -98,9 +98,9 @@ private:
     friend struct physics::WorldImpl;
     // Written by the world; plain state the slot rebuilds from.
     struct Pending {
-        Vec3 force, torque;            // N, N·m
-        Vec3 deltaV, deltaW;           // m/s, rad/s
-        Vec3 impulse, torqueImpulse;   // N·s, N·m·s
+        Vec3 force, torque;          // N, N·m
+        Vec3 deltaV, deltaW;         // m/s, rad/s
+        Vec3 impulse, torqueImpulse; // N·s, N·m·s
         bool hasMove = false, hasTurn = false;
         Vec3 movePosition;
         Quat moveRotation;

@@ -87,9 +87,10 @@ float WheelFrictionCurve::Evaluate(float slip) const {
 void WheelCollider::OnEnable() {
     WorldImpl& w = scene().Service<PhysicsWorld>().impl();
     if (std::find(w.wheels.begin(), w.wheels.end(), this) == w.wheels.end()) {
-        auto at = std::upper_bound(w.wheels.begin(), w.wheels.end(), this, [](WheelCollider* a, WheelCollider* b) {
-            return a->creationSerial() < b->creationSerial();
-        });
+        auto at =
+            std::upper_bound(w.wheels.begin(), w.wheels.end(), this, [](WheelCollider* a, WheelCollider* b) {
+                return a->creationSerial() < b->creationSerial();
+            });
         w.wheels.insert(at, this);
     }
     if (!w.wheelAction) w.wheelAction = MakeWheelSystem(w);
@@ -129,9 +130,12 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
 
 void WheelCollider::StepWheel(WorldImpl& w, float dt, int wheelsOnBody, int phase) {
     if (!(dt > 0)) return;
-    if (phase == 0) Prepare(w, dt, wheelsOnBody);
-    else if (phase == 1) PushSuspension(dt);
-    else Grip(w, dt, wheelsOnBody);
+    if (phase == 0)
+        Prepare(w, dt, wheelsOnBody);
+    else if (phase == 1)
+        PushSuspension(dt);
+    else
+        Grip(w, dt, wheelsOnBody);
 }
 
 void WheelCollider::Prepare(WorldImpl& w, float dt, int wheelsOnBody) {
@@ -176,7 +180,8 @@ void WheelCollider::Prepare(WorldImpl& w, float dt, int wheelsOnBody) {
     RaycastHit ground;
     float fraction = 1;
     Vec3 from = mount + up * r;
-    bool grounded = w.SweepConvex(sphere, ToBt(from, Quat{}), ToBt(mount - up * travel, Quat{}), accept, ground, fraction);
+    bool grounded = w.SweepConvex(sphere, ToBt(from, Quat{}), ToBt(mount - up * travel, Quat{}), accept,
+                                  ground, fraction);
     float reach = std::clamp((travel + r) * fraction - r, 0.0f, travel); // mount to wheel centre
     Vec3 centre = mount - up * (grounded ? reach : travel);
     sprungMass_ = dynamic ? body->mass() / float(std::max(1, wheelsOnBody)) : 0;
@@ -198,7 +203,8 @@ void WheelCollider::Prepare(WorldImpl& w, float dt, int wheelsOnBody) {
     float gAlong = std::max(0.0f, -Vec3::Dot(FromBt(w.world->getGravity()), up));
     const JointSpring& s = suspensionSpring;
     float load = sprungMass_ * gAlong +
-                 s.spring * (compression - std::clamp(s.targetPosition, 0.0f, 1.0f) * travel) + s.damper * rate;
+                 s.spring * (compression - std::clamp(s.targetPosition, 0.0f, 1.0f) * travel) +
+                 s.damper * rate;
     step_.active = true;
     step_.rbHandle = rb;
     step_.load = std::max(0.0f, load);
@@ -210,7 +216,8 @@ void WheelCollider::Prepare(WorldImpl& w, float dt, int wheelsOnBody) {
 void WheelCollider::PushSuspension(float dt) {
     if (!step_.active) return;
     auto* rb = static_cast<btRigidBody*>(step_.rbHandle);
-    rb->applyImpulse(ToBt(step_.up * (step_.load * dt)), ToBt(step_.ground.point) - rb->getCenterOfMassPosition());
+    rb->applyImpulse(ToBt(step_.up * (step_.load * dt)),
+                     ToBt(step_.ground.point) - rb->getCenterOfMassPosition());
     if (RigidBody* other = step_.ground.body; other && !other->isKinematic())
         other->AddForceAtPosition(-step_.up * (step_.load * dt), step_.ground.point, ForceMode::Impulse);
 }
@@ -255,7 +262,8 @@ void WheelCollider::Grip(WorldImpl&, float dt, int wheelsOnBody) {
     float share = float(std::max(1, wheelsOnBody));
     float jx = 0, jy = 0;
     if (fwd != Vec3{}) {
-        float bodyMass = 1.0f / std::max(1e-9f, rb->computeImpulseDenominator(ToBt(apply), ToBt(fwd))) / share;
+        float bodyMass =
+            1.0f / std::max(1e-9f, rb->computeImpulseDenominator(ToBt(apply), ToBt(fwd))) / share;
         float mLong = held ? bodyMass : 1.0f / (1.0f / bodyMass + r * r / inertia);
         float cap = std::fabs(omega_ * r - vLong) * mLong;
         jx = std::clamp(forwardFriction.Evaluate(forwardSlip) * load * dt, -cap, cap);

@@ -36,7 +36,7 @@ struct WheelHit {
     Vec3 normal;
     Vec3 forwardDir;
     Vec3 sidewaysDir;
-    float force = 0;          // suspension force, N
+    float force = 0; // suspension force, N
     // (wheel surface speed − ground speed along forward) / max(|ground speed along forward|, 1 m/s)
     float forwardSlip = 0;
     // ground speed across the wheel (positive to its right) / max(|ground speed along forward|, 1 m/s)
@@ -47,7 +47,7 @@ struct WheelHit {
 class WheelCollider final : public Component {
 public:
     // Metres, kilograms, newton-metres, degrees.
-    float radius = 0.5f;      // clamped to 1 cm when used
+    float radius = 0.5f; // clamped to 1 cm when used
     float mass = 20.0f;
     float wheelDampingRate = 0.25f; // N·m·s: spin damping
     float suspensionDistance = 0.3f;

@@ -2,10 +2,10 @@
 // Internal to engine/physics: the world's records over Bullet. Only the physics sources
 // include this; no public header does.
 
+#include "engine/base/Quat.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/base/Quat.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -22,7 +22,7 @@ class WheelCollider;
 class Joint;
 class SceneObject;
 class Scene;
-}
+} // namespace nagar
 
 namespace nagar::physics {
 
@@ -45,13 +45,13 @@ struct Record {
     std::unique_ptr<btCollisionShape> shape;   // the compound (Body) or the one shape
     std::vector<std::unique_ptr<btCollisionShape>> parts;
     std::vector<std::unique_ptr<btStridingMeshInterface>> meshes;
-    std::vector<Collider*> colliders;          // Body: child i of the compound
-    RigidBody* body = nullptr;                 // Body, or the body a Trigger belongs to
-    SceneObject* owner = nullptr;              // the body's object, or the collider's object
+    std::vector<Collider*> colliders; // Body: child i of the compound
+    RigidBody* body = nullptr;        // Body, or the body a Trigger belongs to
+    SceneObject* owner = nullptr;     // the body's object, or the collider's object
     int layer = 0;
     bool inWorld = false;
     bool shapeDirty = true;
-    int depth = 0;                             // hierarchy depth of the owner (write-out order)
+    int depth = 0; // hierarchy depth of the owner (write-out order)
     // Body: where the owner's origin sits in the Bullet body's frame (the centre of mass).
     Vec3 com;
     // Poses of the owner: the last two physics poses and what we last wrote to the transform.
@@ -64,7 +64,7 @@ struct Record {
     Quat placedRot;
     Vec3 lastMotionVelocity, lastMotionAngular; // kinematic bodies: velocity of the last move
     bool hasIgnores = false;
-    bool neverSleep = false;  // vehicle bodies: wheels need them awake
+    bool neverSleep = false;                         // vehicle bodies: wheels need them awake
     btTransform offset = btTransform::getIdentity(); // single shapes: the collider centre
     btVector3 inertia{1, 1, 1};
     // Velocity going into the step: impacts report this, not what the solver left.
@@ -91,10 +91,10 @@ using PairKey = std::pair<uint64_t, uint64_t>; // collider creation serials, low
 struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
-    int missing = 0;     // steps without contact (collisions keep one step of grace)
-    bool entered = false; // enter sent
+    int missing = 0;       // steps without contact (collisions keep one step of grace)
+    bool entered = false;  // enter sent
     uint64_t restStep = 0; // last step both sides slept through
-    Collision forA, forB; // the last collision records, for stay during grace and exit
+    Collision forA, forB;  // the last collision records, for stay during grace and exit
 };
 
 struct WorldImpl {
@@ -150,8 +150,9 @@ struct WorldImpl {
         RemoveFromWorld(r);
         AddToWorld(r);
     }
-    std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const ColliderShapeDesc& d, const Vec3& scale,
-                                                bool moving, Record& r, btTransform& offset);
+    std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const ColliderShapeDesc& d,
+                                                const Vec3& scale, bool moving, Record& r,
+                                                btTransform& offset);
     void RefreshLayers();
 
     // The step.

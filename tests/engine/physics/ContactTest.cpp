@@ -165,7 +165,8 @@ TEST_F(ContactFixture, LayerMatrixIsSymmetricAndSurvivesSceneLoads) {
     world.IgnoreLayerCollision(3, 17, true);
     for (int a = 0; a < 32; ++a)
         for (int b = 0; b < 32; ++b)
-            ASSERT_EQ(runtime.layers().GetIgnoreLayerCollision(a, b), runtime.layers().GetIgnoreLayerCollision(b, a));
+            ASSERT_EQ(runtime.layers().GetIgnoreLayerCollision(a, b),
+                      runtime.layers().GetIgnoreLayerCollision(b, a));
     Scene& next = runtime.CreateScene("Next");
     EXPECT_TRUE(next.Service<PhysicsWorld>().GetIgnoreLayerCollision(17, 3));
     runtime.layers().IgnoreLayerCollision(3, 17, false);

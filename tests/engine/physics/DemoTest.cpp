@@ -48,5 +48,25 @@ TEST(PhysicsDemo, RunsCarsLoopBoxesFallAndTheDoorSwings) {
     EXPECT_GT(fallen, 5);
 }
 
+// Same scene, same steps, twice: bit-identical body poses.
+TEST(PhysicsDemo, IsDeterministic) {
+    auto run = [] {
+        Runtime rt;
+        RegisterPhysicsDemo(rt);
+        rt.StartScene("physics-demo");
+        for (int i = 0; i < 300; ++i) rt.Step(1.0f / 60.0f);
+        std::vector<float> state;
+        for (RigidBody* b : rt.activeScene()->FindObjectsOfType<RigidBody>()) {
+            Vec3 p = b->position();
+            Quat q = b->rotation();
+            state.insert(state.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return state;
+    };
+    std::vector<float> first = run();
+    EXPECT_GT(first.size(), 40u);
+    EXPECT_EQ(first, run());
+}
+
 } // namespace
 } // namespace nagar::test

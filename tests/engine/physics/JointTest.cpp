@@ -79,8 +79,8 @@ struct Ragdoll {
 
 Ragdoll MakeRagdoll(Scene& scene, const Vec3& at, bool invertedTwist) {
     Ragdoll r;
-    auto part = [&](const char* name, const Vec3& pos, const Vec3& size, SceneObject* parent, const Vec3& anchor,
-                    const Vec3& axis) {
+    auto part = [&](const char* name, const Vec3& pos, const Vec3& size, SceneObject* parent,
+                    const Vec3& anchor, const Vec3& axis) {
         SceneObject& o = parent ? parent->AddChild(name) : scene.CreateObject(name);
         o.transform().SetPosition(at + pos);
         o.AddComponent<BoxCollider>().SetSize(size);
@@ -122,7 +122,9 @@ TEST_F(JointTest, RagdollChainSettlesOnFlatGround) {
             EXPECT_GT(p->transform().position().y, 0.0f) << p->name();
         }
         // The joints hold: the head stays near the spine.
-        EXPECT_LT(Vec3::Distance(doll.parts[1]->transform().position(), doll.parts[2]->transform().position()), 0.6f);
+        EXPECT_LT(
+            Vec3::Distance(doll.parts[1]->transform().position(), doll.parts[2]->transform().position()),
+            0.6f);
     }
 }
 
@@ -142,7 +144,8 @@ TEST_F(JointTest, SwitchingAJointedHierarchyBetweenKinematicAndDynamicStaysStabl
             }
         }
     }
-    EXPECT_LT(Vec3::Distance(doll.parts[1]->transform().position(), doll.parts[2]->transform().position()), 0.6f);
+    EXPECT_LT(Vec3::Distance(doll.parts[1]->transform().position(), doll.parts[2]->transform().position()),
+              0.6f);
 }
 
 TEST_F(JointTest, DoorMadeKinematicWhileJointedHoldsStill) {

@@ -55,8 +55,12 @@ public:
         events.push_back("CollisionEnter:" + c.collider->gameObject().name());
         collisions.push_back(c);
     }
-    void OnCollisionStay(const Collision& c) override { events.push_back("CollisionStay:" + c.collider->gameObject().name()); }
-    void OnCollisionExit(const Collision& c) override { events.push_back("CollisionExit:" + c.collider->gameObject().name()); }
+    void OnCollisionStay(const Collision& c) override {
+        events.push_back("CollisionStay:" + c.collider->gameObject().name());
+    }
+    void OnCollisionExit(const Collision& c) override {
+        events.push_back("CollisionExit:" + c.collider->gameObject().name());
+    }
     int Count(const std::string& e) const {
         int n = 0;
         for (auto& x : events) n += x == e;

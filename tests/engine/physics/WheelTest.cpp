@@ -194,7 +194,8 @@ TEST_F(CarFixture, DriveTableHoldsAtEveryFrameRate) {
         }
         if (c.name == std::string("brake")) {
             EXPECT_GT(stopDistance[0], 2.0f);
-            for (int r = 1; r < 3; ++r) EXPECT_NEAR(stopDistance[r], stopDistance[0], stopDistance[0] * 0.05f);
+            for (int r = 1; r < 3; ++r)
+                EXPECT_NEAR(stopDistance[r], stopDistance[0], stopDistance[0] * 0.05f);
         }
     }
 }
