@@ -1,0 +1,69 @@
+#include "FollowPlayerHead.h"
+
+#include "PlayerControl.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/cameras/SmoothFollowClip.h"
+#include "game/core/Easing.h"
+#include "game/core/Tags.h"
+
+namespace nagar {
+
+void FollowPlayerHead::Awake() {
+    // The pose it returns to when nothing special is going on.
+    startPos_ = transform().localPosition();
+    startRot_ = transform().localEulerAngles();
+    if (Camera* cam = GetComponent<Camera>()) nearClip_ = cam->nearClipPlane;
+}
+
+void FollowPlayerHead::ThirdPersonOn(bool on) {
+    if (!player) {
+        SceneObject* p = scene().FindWithTag(tags::Player);
+        player = Ref<PlayerControl>(p ? p->GetComponent<PlayerControl>() : nullptr);
+    }
+    if (!player || !player->smoothFollowClip) return;
+    Transform* first = player->smoothFollowClip->transform().GetChild(0);
+    if (!first) return;
+    if (auto* cam = first->gameObject().GetComponent<Camera>()) cam->enabled = on;
+    if (auto* listener = first->gameObject().GetComponent<AudioListener>()) listener->enabled = on;
+    // Our own listener takes over so the world never goes silent.
+    if (auto* own = GetComponent<AudioListener>()) own->enabled = !on;
+}
+
+void FollowPlayerHead::OnEnable() { ThirdPersonOn(false); }
+void FollowPlayerHead::OnDisable() { ThirdPersonOn(true); }
+
+void FollowPlayerHead::LateTick() {
+    if (!player) return;
+    if (player->died) {
+        gameObject().SetActive(false);
+        return;
+    }
+    const float dt = time().delta;
+    Vec3 pos = startPos_, rot = startRot_;
+    float nearClip = 0.3f;
+    bool move = true;
+    if (player->isAiming) {
+        move = false; // the weapon's own pose arrives with the guns
+    } else if (player->handsOnHandle) {
+        pos = bikePos;
+        rot = bikeRot;
+        nearClip = 0.45f;
+        if (player->ridingCar) {
+            gameObject().SetActive(false);
+            return;
+        }
+    } else if (player->combatMode) {
+        pos = combatPos;
+        rot = combatRot;
+        nearClip = 0.15f;
+    }
+    if (!move) return;
+    Transform& t = transform();
+    t.SetLocalPosition(EaseToward(t.localPosition(), pos, smoothPos * dt));
+    t.SetLocalRotation(EaseRotation(t.localRotation(), Quat::Euler(rot), smoothPos * dt));
+    if (Camera* cam = GetComponent<Camera>()) cam->nearClipPlane = MoveToward(cam->nearClipPlane, nearClip, 5.0f * dt);
+}
+
+} // namespace nagar

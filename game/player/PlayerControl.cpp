@@ -1,0 +1,473 @@
+#include "PlayerControl.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/base/Log.h"
+#include "engine/input/Input.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Runtime.h"
+#include "engine/ui/CanvasGroup.h"
+#include "game/cameras/SmoothFollowClip.h"
+#include "game/core/Easing.h"
+#include "game/core/Layers.h"
+
+#include <algorithm>
+
+namespace nagar {
+
+// --- small helpers ------------------------------------------------------------------------
+
+float PlayerControl::Axis(const char* name) const { return input_ ? input_->GetAxis(name) : 0.0f; }
+bool PlayerControl::Button(const char* name) const { return input_ && input_->GetButton(name); }
+bool PlayerControl::ButtonDown(const char* name) const { return input_ && input_->GetButtonDown(name); }
+bool PlayerControl::ButtonUp(const char* name) const { return input_ && input_->GetButtonUp(name); }
+
+bool PlayerControl::JumpLayerIn(const char* state) const {
+    // Without a controller the character can still jump: it counts as standing, never mid-jump.
+    if (!_animator) return std::string_view(state) == "DoNoJump";
+    return _animator->IsInState(kJumpLayer, state);
+}
+
+void PlayerControl::SetLayerWeight(int layer, float weight) {
+    if (_animator) _animator->SetLayerWeight(layer, weight);
+}
+
+bool PlayerControl::FollowCameraAiming() const { return smoothFollowClip && smoothFollowClip->aiming; }
+
+// --- start-up -----------------------------------------------------------------------------
+
+void PlayerControl::Start() {
+    input_ = scene().runtime().FindService<Input>();
+    keyboard = !(input_ && input_->touchMode());
+    isJumping = false;
+    slideX = transform().eulerAngles().y;
+    if (!butts.empty() && butts[0] && butts[0]->transform().parent())
+        playerCanvasGroup = Ref<ui::CanvasGroup>(butts[0]->transform().parent()->gameObject().GetComponent<ui::CanvasGroup>());
+    bodyParts.clear();
+    for (RigidBody* body : gameObject().GetComponentsInChildren<RigidBody>(true)) {
+        body->SetKinematic(true);
+        body->interpolation = RigidbodyInterpolation::Interpolate;
+        bodyParts.emplace_back(body);
+        if (body->gameObject().name().find("mixamorig:Hips") != std::string::npos) hipsRig = Ref<RigidBody>(body);
+    }
+    if (Camera* main = Camera::main(scene()))
+        smoothFollowClip = Ref<SmoothFollowClip>(main->transform().root().gameObject().GetComponent<SmoothFollowClip>());
+}
+
+// --- frame tick ---------------------------------------------------------------------------
+
+void PlayerControl::ViewButton() {
+    const float dt = time().delta;
+    // A long hold hides or shows the HUD, once per hold.
+    if (Button("V")) {
+        camTimer += dt;
+        if (RoundHalfToEven(camTimer) == 2) {
+            if (playerCanvasGroup) {
+                SceneObject& hudRoot = playerCanvasGroup->transform().root().gameObject();
+                hudRoot.SetActive(!hudRoot.activeSelf());
+            }
+            camTimer = 99.0f;
+        }
+    }
+    if (ButtonUp("V")) camTimer = 0.0f;
+
+    if (!ButtonDown("V") || died) return;
+    if (!ridingCar) {
+        if (fpsCamera) fpsCamera->SetActive(!fpsCamera->activeSelf());
+        return;
+    }
+    if (fpsCamera) fpsCamera->SetActive(false);
+    if (!carCam) return;
+    carCam->SetActive(!carCam->activeSelf());
+    // Exactly one listener hears: the shown camera's.
+    auto listenerOn = [](Transform* rig, bool on) {
+        if (!rig) return;
+        if (Transform* first = rig->GetChild(0))
+            if (auto* l = first->gameObject().GetComponent<AudioListener>()) l->enabled = on;
+    };
+    Transform* followRig = smoothFollowClip ? &smoothFollowClip->transform() : nullptr;
+    listenerOn(followRig, !carCam->activeSelf());
+    listenerOn(&carCam->transform(), carCam->activeSelf());
+}
+
+void PlayerControl::HealthAndDeath() {
+    const float dt = time().delta;
+    if (playerHealth <= 0) {
+        died = true;
+        playerHealth = 0;
+    } else if (playerHealth > 100) {
+        playerHealth = 100;
+    }
+    if (died) {
+        // The death sequence itself (slow motion, the reload) belongs to the death component.
+        if (playerCanvasGroup) playerCanvasGroup->alpha -= 6.0f * dt;
+        boxingAdrenalin = 0;
+        controlable = false;
+        loseControl = true;
+        if (vocal) vocal->volume = 0;
+    } else if (playerCanvasGroup) {
+        playerCanvasGroup->alpha += 0.3f * dt;
+    }
+}
+
+void PlayerControl::Footsteps() {
+    if (!footStep) return;
+    if (loseControl || !controlable) {
+        footStep->Stop();
+        return;
+    }
+    // Paced by the real ground speed: 1 at a walk, about 1.7 at a run (cadence grows with the
+    // square root of speed), 0 standing still.
+    if (_characterController) {
+        Vec3 v = _characterController->velocity();
+        currentSpeed = std::sqrt(std::max(0.0f, Vec3{v.x, 0, v.z}.Magnitude() / kWalkSpeed));
+    }
+    if (!footStep->isPlaying()) {
+        footStep->volume = 0.1f;
+        if (!clips.empty()) footStep->clip = clips[0];
+        footStep->Play();
+    }
+    if (currentSpeed > 0.2f && JumpLayerIn("DoNoJump")) {
+        footStep->UnPause();
+        footStep->pitch = time().scale < 1.0f ? currentSpeed / 10.0f
+                                              : currentSpeed + footOffset - (isRunning ? 0.2f : 0.0f);
+    } else {
+        footStep->Pause();
+    }
+}
+
+void PlayerControl::Tick() {
+    const float dt = time().delta;
+    ViewButton();
+    HealthAndDeath();
+    Footsteps();
+
+    actionWeight = MoveToward(actionWeight, combatMode ? 1.0f : 0.0f, 5.0f * dt);
+    SetLayerWeight(kActionLayer, actionWeight);
+
+    // A fixed step per frame: the stick's feel is tuned at the game's 60 frames a second.
+    inputX = std::clamp(MoveToward(inputX, Axis("Horizontal"), 0.04f), -1.0f, 1.0f);
+    inputY = MoveToward(inputY, Axis("Vertical"), 0.04f);
+    runWeight = std::clamp(runWeight, 0.0f, 1.0f);
+    SetLayerWeight(kRunLayer, runWeight);
+
+    if (isRunning) {
+        boxingAdrenalin = 0;
+        playerSpeed = kRunSpeed;
+        runWeight += 3.0f * dt;
+        inputX = std::clamp(inputX, -0.3f, 0.3f);
+        if (FollowCameraAiming()) isRunning = false;
+    } else {
+        playerSpeed = kWalkSpeed;
+        runWeight -= 3.0f * dt;
+    }
+    inputY = std::clamp(inputY, -1.0f, 1.0f);
+
+    if (!controlable) {
+        slideX = transform().eulerAngles().y;
+        isRunning = false;
+        boxingAdrenalin = 0;
+        runWeight -= 3.0f * dt;
+    } else if (!loseControl) {
+        Move(inputX, inputY);
+        Aiming();
+    }
+}
+
+void PlayerControl::Move(float x, float y) {
+    const float dt = time().delta;
+    if (_animator) {
+        _animator->SetFloat("moveX", x);
+        _animator->SetFloat("moveY", y);
+    }
+    if (!combatMode && _characterController) _characterController->Move(moveDiraction * dt);
+
+    const bool grounded = _characterController && _characterController->isGrounded();
+    if (grounded) {
+        if (isRunning) x = inputY > 0.5f ? x / 3.0f : 0.0f;
+        Vec3 local{x, 0, y};
+        if (ButtonDown("LeftShift") && !isAiming) {
+            ++tap;
+            Invoke("ResetTap", 0.3f, [this] { ResetTap(); });
+        }
+        const bool jumpAsked = tap == 2 || (ButtonDown("Jump") && inputY > 0.2f && !combatMode);
+        if (jumpAsked && JumpLayerIn("DoNoJump")) local.z *= inputY * 1.3f;
+        moveDiraction = transform().TransformDirection(local) * playerSpeed;
+        // A double tap of run jumps too, even with the stick centred.
+        if ((tap == 2 || (ButtonDown("Jump") && inputY > 0.2f)) && JumpLayerIn("DoNoJump") && !combatMode) {
+            moveDiraction.y = playerJumpForce;
+            if (_animator) _animator->CrossFadeInFixedTime("Jump", 0.2f);
+        }
+        jumpWeight = EaseToward(jumpWeight, 0.0f, 5.0f * dt);
+        isJumping = false;
+    } else if (!loseControl && controlable) {
+        jumpWeight = EaseToward(jumpWeight, 1.0f, 8.0f * dt);
+        isJumping = true;
+    }
+    SetLayerWeight(kJumpLayer, jumpWeight);
+    moveDiraction.y -= 20.0f * dt; // gravity of the capsule
+
+    if (ButtonDown("LeftShift") && !FollowCameraAiming()) isRunning = true;
+    if (ButtonUp("LeftShift")) {
+        Invoke("DelayRun", 0.5f, [this] { DelayRun(); });
+        if (tap == 0) isRunning = false;
+    }
+}
+
+void PlayerControl::Aiming() {
+    const float dt = time().delta;
+    if (input_) {
+        const float halfWidth = input_->screenSize().x * 0.5f;
+        for (const Touch& t : input_->touches()) {
+            if (t.position.x <= halfWidth) continue; // the left half is the joystick's
+            slideY += t.deltaPosition.y * 0.5f;
+            if (!isRunning) slideX += t.deltaPosition.x * 0.5f;
+        }
+    }
+    if (keyboard) {
+        slideX += Axis("Mouse X") * 0.5f;
+        slideY += Axis("Mouse Y") * 0.5f;
+    }
+    slideY = std::clamp(slideY, -45.0f, 45.0f);
+    // Running steers with the stick, a fixed turn per frame.
+    if (isRunning) slideX += Axis("Horizontal") * 3.0f;
+
+    if (_animator) _animator->SetFloat("AimAngle", slideY / -1.5f);
+    if (aimPoint) {
+        Vec3 p = aimPoint->localPosition();
+        p.y = slideY / 20.0f;
+        aimPoint->SetLocalPosition(p);
+    }
+    if (isPunching) {
+        slideX = transform().eulerAngles().y;
+    } else if (!isTalking) {
+        transform().SetRotation(EaseRotation(transform().rotation(), Quat::Euler(0, slideX, 0), 7.0f * dt));
+    }
+}
+
+// --- physics step -------------------------------------------------------------------------
+
+void PlayerControl::PhysicsStep() {
+    if (controlable) {
+        handBikePos.clear();
+        legBikePos.clear();
+    }
+    HealthAndDeath();
+    HipsStats();
+    LostControl();
+    LookAtIK();
+    Bike();
+    Combat();
+}
+
+void PlayerControl::HipsStats() {
+    const float dt = time().delta;
+    PhysicsWorld& physics = scene().Service<PhysicsWorld>();
+    // The jump into a pedestrian knocks both over; it joins with the pedestrians.
+    if (hips) {
+        RaycastHit hit;
+        if (physics.Raycast(hips->position(), Vec3::Down(), &hit, 500.0f, kGroundProbeMask)) {
+            currentHeight = hit.distance;
+        } else if (!handsOnHandle && !JumpLayerIn("Jump")) {
+            loseControl = true; // nothing below: fall rather than float
+            currentHeight = 1.0f;
+        }
+        fallOnBack = hips->forward().y > 0.0f;
+    }
+
+    if (!loseControl) {
+        standWeight -= 3.0f * dt;
+        if (camFollow) {
+            Quat q = camFollow->localRotation();
+            q.y = EaseToward(q.y, 0.0f, 5.0f * dt);
+            camFollow->SetLocalRotation(q); // renormalised there
+        }
+    } else if (hipsSpeed >= 1.0f) {
+        StopSequence("StandUp"); // still tumbling
+        isStanding = false;
+        standOnce = true;
+        standWeight -= dt;
+    } else if (!died) {
+        isStanding = true;
+        standWeight += 8.0f * dt;
+        StartSequence("StandUp", StandUp());
+    }
+
+    if (!handsOnHandle && currentHeight > 10.0f && loseControl && vocal && !vocal->isPlaying() &&
+        !fallSounds.empty()) {
+        vocal->PlayOneShot(fallSounds[size_t(RandomWhole(scene().random(), 0, int(fallSounds.size()) - 1))], 0.2f);
+    }
+    if (!handsOnHandle && currentHeight > 5.0f && !JumpLayerIn("Jump") && controlable) loseControl = true;
+
+    standWeight = std::clamp(standWeight, 0.0f, 1.0f);
+    SetLayerWeight(kStandLayer, standWeight);
+    if (hipsRig) hipsSpeed = hipsRig->velocity().Magnitude();
+}
+
+void PlayerControl::LostControl() {
+    if (!(loseForce && loseControl && loseOnce)) return;
+    LogInfo("LostControl");
+    // With a ragdoll blender the bodies go limp and carry on the character's motion. Without
+    // one they stay kinematic, and a velocity kept on them would read as a body that never rests.
+    if (ragdollHelper) {
+        const Vec3 carried = _characterController && _characterController->enabled
+                                 ? _characterController->velocity()
+                                 : (hipsRig ? hipsRig->velocity() : Vec3{});
+        for (const Ref<RigidBody>& body : bodyParts)
+            if (body) body->SetVelocity(carried);
+    }
+    loseForce = false;
+    loseOnce = false;
+    isJumping = false;
+    moveDiraction = {};
+    currentSpeed = 0;
+    SetLayerWeight(kJumpLayer, 0);
+    if (_characterController) _characterController->enabled = false;
+    Invoke("LoseForce", 0.1f, [this] { LoseForce(); });
+}
+
+void PlayerControl::LoseForce() {
+    loseForce = true;
+    controlable = false;
+}
+
+Sequence PlayerControl::StandUp() {
+    co_await Wait(RandomWhole(scene().random(), 1, 2));
+    jumpWeight = 0;
+    if (!(isStanding && standOnce)) co_return; // an earlier one already got up
+    if (vocal && !getUpSounds.empty())
+        vocal->PlayOneShot(getUpSounds[size_t(RandomWhole(scene().random(), 0, int(getUpSounds.size()) - 1))]);
+    if (_animator) _animator->CrossFadeInFixedTime(fallOnBack ? "stand_back" : "stand_front", 0.1f);
+    standOnce = false;
+    loseOnce = true;
+    if (_characterController) _characterController->enabled = true;
+    co_await Wait(4.0);
+    if (_characterController) _characterController->enabled = true;
+    isStanding = false;
+    controlable = true;
+    loseControl = false;
+    loseOnce = true;
+    co_await Wait(0.1);
+    standOnce = true;
+}
+
+void PlayerControl::LookAtIK() {
+    const float dt = time().delta;
+    float goal = 0.0f;
+    if (controlable) goal = (_animator ? _animator->GetLayerWeight(kPhoneLayer) : 0.0f) <= 0.0f ? 0.3f : 0.0f;
+    lookAtWeight = EaseToward(lookAtWeight, goal, 2.0f * dt);
+}
+
+void PlayerControl::Bike() {
+    const float dt = time().delta;
+    float gestureGoal = 0.0f, gestureRate = 3.0f * dt;
+    if (takeOffHelmet) {
+        boxingAdrenalin = 0;
+        if (currentHelmet && helmetHandPos && currentHelmet->transform().parent() == helmetHandPos.Get()) {
+            Transform& h = currentHelmet->transform();
+            h.SetLocalPosition(Vec3::MoveTowards(h.localPosition(), Vec3{}, 3.0f * dt));
+            h.SetLocalRotation(Quat::RotateTowards(h.localRotation(), Quat::Identity(), 1000.0f * dt));
+        }
+        gestureGoal = 1.0f;
+    } else if (isTalking) {
+        gestureGoal = 1.0f;
+        gestureRate = 5.0f * dt;
+    }
+    helmetWeight = EaseToward(helmetWeight, gestureGoal, gestureRate);
+    SetLayerWeight(kGestureLayer, helmetWeight);
+
+    auto show = [this](size_t i, bool on) {
+        if (i < butts.size() && butts[i]) butts[i]->SetActive(on);
+    };
+    if (handsOnHandle) {
+        if (controlable) {
+            boxingAdrenalin = 0;
+            handsOnHandle = false; // a vehicle must take control before it seats the player
+        }
+        helmetTimer = 0;
+        if (bikeCanvas) {
+            bikeCanvas->alpha = MoveToward(bikeCanvas->alpha, 1.0f, 3.0f * dt);
+            bikeCanvas->interactable = true;
+            bikeCanvas->blocksRaycasts = true;
+        }
+        show(1, false);
+        const bool mirror = _animator && _animator->GetBool("BikeMirror");
+        const float left = (mirror ? 0.1f : 0.3f) * dt, right = (mirror ? 0.3f : 0.1f) * dt;
+        handIKwightL = MoveToward(handIKwightL, 1.0f, left);
+        handIKwightR = MoveToward(handIKwightR, 1.0f, right);
+        if (legsOnIK) {
+            legIKweightL = MoveToward(legIKweightL, 1.0f, left);
+            legIKweightR = MoveToward(legIKweightR, 1.0f, right);
+        }
+        return;
+    }
+
+    if (wearingHelmet) {
+        if (FollowCameraAiming() || isAiming || loseControl || combatMode)
+            helmetTimer = 0;
+        else
+            helmetTimer += dt;
+        if (helmetTimer > 7.0f) StartSequence("TakeOffHelmet", TakeOffHelmet());
+    }
+    if (bikeCanvas) {
+        bikeCanvas->alpha = MoveToward(bikeCanvas->alpha, 0.0f, 3.0f * dt);
+        bikeCanvas->interactable = false;
+        bikeCanvas->blocksRaycasts = false;
+    }
+    show(0, true);
+    show(1, true);
+    handIKwightL = MoveToward(handIKwightL, 0.0f, 0.8f * dt);
+    handIKwightR = MoveToward(handIKwightR, 0.0f, 0.6f * dt);
+}
+
+void PlayerControl::Combat() {
+    // Melee arrives with the combat stance and the pedestrians it fights.
+}
+
+Sequence PlayerControl::TakeOffHelmet() {
+    boxingAdrenalin = 0;
+    wearingHelmet = false;
+    takeOffHelmet = true;
+    if (_animator) _animator->CrossFadeInFixedTime("HelmetOff", 0.2f);
+    co_await Wait(0.8);
+    // A helmet flag with no helmet object (a bike that set one without the other) ends here.
+    if (!currentHelmet) {
+        takeOffHelmet = false;
+        co_return;
+    }
+    Ref<SceneObject> helmet = currentHelmet;
+    if (helmetHandPos) helmet->transform().SetParent(helmetHandPos.Get());
+    co_await Wait(1.2);
+    if (!helmet) {
+        takeOffHelmet = false;
+        co_return;
+    }
+    RigidBody* body = helmet->GetComponent<RigidBody>();
+    if (!body) body = &helmet->AddComponent<RigidBody>();
+    body->angularDrag = 1.0f;
+    body->SetMass(3.0f);
+    body->SetVelocity({0, -1, 0});
+    if (auto* sphere = helmet->GetComponent<SphereCollider>()) sphere->enabled = true;
+    helmet->transform().SetParent(nullptr);
+    takeOffHelmet = false;
+    co_await Wait(3.0);
+    if (!helmet) co_return;
+    helmet->SetLayer(layers::Default);
+    if (Transform* first = helmet->transform().GetChild(0)) first->gameObject().SetLayer(layers::Default);
+}
+
+void PlayerControl::DelayRun() {
+    if (!Button("LeftShift")) isRunning = false;
+    CancelInvoke("DelayRun");
+}
+
+void PlayerControl::ResetTap() {
+    tap = 0;
+    CancelInvoke("ResetTap");
+}
+
+} // namespace nagar

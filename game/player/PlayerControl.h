@@ -1,0 +1,144 @@
+#pragma once
+// The playable character's spine: on-foot input and movement through the capsule mover, the
+// body's yaw from touch and mouse, the animation layers' weights and parameters, the fall and
+// get-up flags, the helmet and the riding posture. Every other part of the game steers the
+// player by reading and writing these fields.
+
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Template.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace nagar {
+
+class Animator;
+class AudioClip;
+class AudioSource;
+class CharacterMover;
+class Input;
+class RigidBody;
+class SmoothFollowClip;
+class PlayerDeath;
+class PlayerGun;
+class RagdollHelper;
+class RiduvoNPC;
+namespace ui {
+class CanvasGroup;
+}
+
+class PlayerControl : public Component {
+public:
+    // Animation layers of the player's controller.
+    static constexpr int kRunLayer = 1, kStandLayer = 2, kActionLayer = 5, kGestureLayer = 7, kJumpLayer = 8,
+                         kPhoneLayer = 10;
+    // Layers 0 and 2: the ground probe's mask.
+    static constexpr uint32_t kGroundProbeMask = 5;
+    // Ground speed of a walk, m/s; footsteps are paced relative to it.
+    static constexpr float kWalkSpeed = 2.7f, kRunSpeed = 8.0f;
+
+    bool iships = false;
+    Ref<AudioSource> footStep;
+    float footOffset = 0.0f;
+    bool isRunning = false;
+    bool keyboard = false;
+    bool controlable = true;
+    bool died = false;
+    Ref<Animator> _animator;
+    Ref<CharacterMover> _characterController;
+    Ref<SmoothFollowClip> smoothFollowClip;
+    Ref<PlayerDeath> playerDeath;
+    Ref<PlayerGun> playerGun;
+    Ref<RagdollHelper> ragdollHelper;
+    int playerHealth = 100;
+    bool Invincibility = false;
+    float currentSpeed = 0.0f;
+    float currentHeight = 0.0f;
+    float playerSpeed = 1.2f;
+    float playerJumpForce = 6.0f;
+    float inputX = 0.0f, inputY = 0.0f;
+    float slideY = 0.0f;
+    float slideX = 0.0f;
+    Vec3 moveDiraction;
+    float runWeight = 0.0f, jumpWeight = 0.0f, lookAtWeight = 0.0f, actionWeight = 0.0f;
+    bool isAiming = false;
+    bool isJumping = false;
+    bool isTalking = false;
+    uint32_t layerMask = 0;
+    uint32_t climbMask = 0;
+    float hipsSpeed = 0.0f;
+    float duckWeight = 0.0f, fallWeight = 0.0f;
+    float standWeight = 0.0f;
+    bool isStanding = false, standOnce = true, loseForce = true, loseControl = false, loseOnce = true,
+         fallOnBack = false;
+    Ref<RiduvoNPC> targetToFight;
+    float boxingAdrenalin = 0.0f;
+    bool combatMode = false, knocksTargetOut = false, isPunching = false, gettingPunch = false;
+    uint32_t combatMask = 0;
+    TemplateRef meleeSounds;
+    std::vector<std::shared_ptr<AudioClip>> punchPainSound;
+    bool handsOnHandle = false;
+    bool legsOnIK = false;
+    float handIKwightL = 0.0f, legIKweightL = 0.0f, legIKweightR = 0.0f, handIKwightR = 0.0f;
+    std::vector<Ref<Transform>> handBikePos; // [0] left hand, [1] right hand
+    std::vector<Ref<Transform>> legBikePos;  // [0] left foot, [1] right foot
+    bool ridingCar = false;
+    Ref<SceneObject> carCam;
+    Ref<SceneObject> currentHelmet;
+    TemplateRef helmetMesh;
+    Ref<Transform> helmetPos, helmetHandPos;
+    Ref<ui::CanvasGroup> bikeCanvas;
+    std::vector<Ref<SceneObject>> bikeSteerButts;
+    bool wearingHelmet = false, takeOffHelmet = false;
+    float helmetWeight = 0.0f;
+    float helmetTimer = 0.0f;
+    Ref<Transform> aimPoint;
+    Ref<Transform> camFollow;
+    Ref<SceneObject> fpsCamera;
+    std::vector<Ref<SceneObject>> tools;
+    std::vector<Ref<SceneObject>> butts;
+    Ref<ui::CanvasGroup> playerCanvasGroup;
+    std::vector<Ref<RigidBody>> bodyParts;
+    Ref<RigidBody> hipsRig;
+    Ref<Transform> hips;
+    Ref<AudioSource> vocal;
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::vector<std::shared_ptr<AudioClip>> fallSounds, hitSounds, getUpSounds;
+    int tap = 0;
+    float camTimer = 0.0f;
+
+    void Start() override;
+    void Tick() override;
+    void PhysicsStep() override;
+
+    void Move(float x, float y);
+    void Aiming();
+    void HipsStats();
+    void LostControl();
+    void LookAtIK();
+    void Bike();
+    void Combat();
+    void DelayRun();
+    void ResetTap();
+    void LoseForce();
+    Sequence StandUp();
+    Sequence TakeOffHelmet();
+
+private:
+    void HealthAndDeath();
+    void ViewButton();
+    void Footsteps();
+    bool JumpLayerIn(const char* state) const;
+    void SetLayerWeight(int layer, float weight);
+    bool FollowCameraAiming() const;
+    // The virtual controls; all read as idle when the program has no input layer.
+    float Axis(const char* name) const;
+    bool Button(const char* name) const;
+    bool ButtonDown(const char* name) const;
+    bool ButtonUp(const char* name) const;
+
+    Input* input_ = nullptr; // program-wide, outlives every scene
+};
+
+} // namespace nagar
