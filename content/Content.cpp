@@ -1,5 +1,6 @@
 #include "Content.h"
 
+#include "content/fixtures/PhysicsFixtures.h"
 #include "content/scenes/TestWorld.h"
 #include "engine/scene/Runtime.h"
 
@@ -7,6 +8,7 @@ namespace nagar {
 
 void RegisterContent(Runtime& runtime) {
     RegisterTestWorld(runtime);
+    RegisterPhysicsDemo(runtime);
     // The world scene, until the city generator takes its place.
     runtime.scenes().Register({"World", 2, PlanTestWorld});
 }

@@ -4,6 +4,7 @@
 #include "app/sim/SimRun.h"
 #include "content/Content.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Runtime.h"
 
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
         if (options.screenshotAt > options.seconds) return Refuse("--at is after the end of the run (--seconds)");
         // Drawn offscreen: no window or display needed.
         options.screenshot = [path](Scene& scene, std::string& error) {
+            if (Camera::allCameras(scene).empty()) {
+                error = "scene '" + scene.name() + "' has no camera to draw from";
+                return false;
+            }
             return RenderSceneToPng(scene, 1280, 720, path, &error);
         };
     }
