@@ -15,7 +15,7 @@ const std::vector<VerbSpec>& DefaultVerbs() {
         {"touch", "touch ID X Y down|move|up", 4, 4, ""},
         {"click", "click UI/OBJECT/PATH", 1, 1, "the UI layer"},
         {"dial", "dial NUMBER", 1, 1, "the phone"},
-        {"teleport", "teleport player X Y Z [YAW]", 4, 5, "the player"},
+        {"teleport", "teleport player X Y Z [YAW]", 4, 5, ""},
         {"spawn", "spawn TEMPLATE X Y Z [YAW]", 4, 5, ""},
         {"timescale", "timescale V", 1, 1, ""},
         {"report", "report", 0, 0, ""},

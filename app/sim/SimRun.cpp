@@ -1,5 +1,7 @@
 #include "SimRun.h"
 
+#include "PlayerReport.h"
+
 #include "engine/base/Random.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -26,9 +28,11 @@ Json MakeReport(Scene& scene, Runtime& rt) {
     r["frame"] = scene.time().frameCount;
     r["scene"] = scene.name();
     r["timeScale"] = Round(rt.timeScale(), 1e-4);
+    AddPlayerReport(scene, r);
     Json byTag = Json::object();
     for (const auto& [tag, n] : scene.ActiveCountsByTag()) byTag[tag] = n;
     r["counts"] = {{"byTag", byTag}};
+    AddCameraReport(scene, r);
     Json events = Json::array();
     for (const GameEvent& e : rt.events().Take())
         events.push_back({{"t", Round(e.t, 1e-4)}, {"kind", e.kind}, {"name", e.name}});
@@ -54,6 +58,9 @@ void RunStep(const ScriptStep& s, Runtime& rt, ScriptedInput* input, bool& repor
         const float yaw = s.args.size() > 4 ? float(Number(s.args[4])) : 0.0f;
         scene.Spawn(s.args[0], {float(Number(s.args[1])), float(Number(s.args[2])), float(Number(s.args[3]))},
                     Quat::Euler(0, yaw, 0));
+    } else if (s.verb == "teleport") {
+        const float yaw = s.args.size() > 4 ? float(Number(s.args[4])) : 0.0f;
+        TeleportPlayer(scene, {float(Number(s.args[1])), float(Number(s.args[2])), float(Number(s.args[3]))}, yaw);
     } else if (s.verb == "timescale") {
         rt.SetTimeScale(float(Number(s.args[0])));
     } else if (s.verb == "report") {

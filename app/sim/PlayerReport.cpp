@@ -1,0 +1,76 @@
+#include "PlayerReport.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
+#include "game/core/Tags.h"
+#include "game/player/PlayerControl.h"
+
+#include <cmath>
+
+namespace nagar::sim {
+
+namespace {
+
+double Round(double v, double unit) { return std::round(v / unit) * unit; }
+
+nlohmann::ordered_json Vec(const Vec3& v) {
+    return nlohmann::ordered_json::array({Round(v.x, 1e-3), Round(v.y, 1e-3), Round(v.z, 1e-3)});
+}
+
+} // namespace
+
+void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
+    SceneObject* object = scene.FindWithTag(tags::Player);
+    PlayerControl* p = object ? object->GetComponent<PlayerControl>() : nullptr;
+    if (!p) {
+        r["player"] = nullptr;
+    } else {
+        nlohmann::ordered_json j;
+        j["position"] = Vec(p->transform().position());
+        j["yaw"] = Round(p->transform().eulerAngles().y, 1e-2);
+        j["controlable"] = p->controlable;
+        j["loseControl"] = p->loseControl;
+        j["died"] = p->died;
+        j["handsOnHandle"] = p->handsOnHandle;
+        j["ridingCar"] = p->ridingCar;
+        j["iships"] = p->iships;
+        j["isRunning"] = p->isRunning;
+        j["isJumping"] = p->isJumping;
+        j["combatMode"] = p->combatMode;
+        j["playerHealth"] = p->playerHealth;
+        j["currentHeight"] = Round(p->currentHeight, 1e-3);
+        j["slideX"] = Round(p->slideX, 1e-2);
+        j["slideY"] = Round(p->slideY, 1e-2);
+        nlohmann::ordered_json layers = nlohmann::ordered_json::object();
+        if (p->_animator)
+            for (int i = 0; i < p->_animator->layerCount(); ++i)
+                layers[std::to_string(i)] = std::string(p->_animator->GetCurrentAnimatorStateInfo(i).name);
+        j["layers"] = layers;
+        j["vehicle"] = nullptr;
+        r["player"] = j;
+    }
+}
+
+void AddCameraReport(Scene& scene, nlohmann::ordered_json& r) {
+    Camera* live = nullptr;
+    for (Camera* c : Camera::allCameras(scene))
+        if (c->isActiveAndEnabled() && (!live || c->depth >= live->depth)) live = c;
+    if (live)
+        r["camera"] = {{"position", Vec(live->transform().position())}, {"live", live->gameObject().name()}};
+    else
+        r["camera"] = nullptr;
+}
+
+bool TeleportPlayer(Scene& scene, const Vec3& position, float yawDeg) {
+    SceneObject* object = scene.FindWithTag(tags::Player);
+    if (!object) return false;
+    object->transform().SetPositionAndRotation(position, Quat::Euler(0, yawDeg, 0));
+    if (auto* p = object->GetComponent<PlayerControl>()) {
+        p->slideX = yawDeg; // or it turns straight back to where it was looking
+        p->moveDiraction = {};
+    }
+    return true;
+}
+
+} // namespace nagar::sim
