@@ -172,8 +172,7 @@ TEST(PlayerController, HasTheLayersStatesAndParametersThePlayerUses) {
         int def = c->FindState(lc.defaultState);
         ASSERT_GE(def, 0);
         // Layers other components fill later start idle: their default state moves nothing.
-        if (lc.layer >= 2 && lc.layer != 8 && lc.layer != 5 && lc.layer != 6 && lc.layer != 7)
-            EXPECT_EQ(c->StateAt(def).motion.kind, MotionKind::None);
+        EXPECT_EQ(c->StateAt(def).motion.kind == MotionKind::None, lc.layer != 0 && lc.layer != 1);
     }
     EXPECT_NEAR(c->StateAt(c->FindState("NoAction")).length, kNoActionLength, 1e-6f);
     struct ParamCase {
@@ -221,30 +220,27 @@ TEST_F(AnimatedPlayer, WalkingBlendIsIdleAtRestAndWalksForwardAtFullStick) {
     EXPECT_GT(InRoot("LeftFoot").z, InRoot("RightFoot").z + 0.2f);
 }
 
-TEST_F(AnimatedPlayer, FeetAlternateInWalkAndRun) {
-    struct Case {
-        const char* name;
-        float runWeight;
-        float cycle; // seconds
-    };
-    const Case cases[] = {{"walk", 0, 1.0f}, {"run", 1, 0.7f}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        animator->SetFloat("moveY", 1.0f);
-        animator->SetLayerWeight(playerlayers::Run, c.runWeight);
-        animator->Evaluate(0.0f);
-        float leftAhead = InRoot("LeftFoot").z - InRoot("RightFoot").z;
-        animator->Evaluate(c.cycle * 0.5f);
-        float rightAhead = InRoot("RightFoot").z - InRoot("LeftFoot").z;
-        EXPECT_GT(leftAhead, 0.2f);
-        EXPECT_GT(rightAhead, 0.2f);
-        // The feet stay near the ground and never sink through it.
-        EXPECT_GT(Bone("LeftToeBase").position().y, -0.05f);
-        EXPECT_LT(std::min(InRoot("LeftFoot").y, InRoot("RightFoot").y), 0.25f);
-        player.transform().SetParent(nullptr, false);
-    }
+// Left foot ahead at the cycle's start, the right one half a cycle later.
+void FeetAlternate(AnimatedPlayer& f, float runWeight, float cycle) {
+    f.animator->SetFloat("moveY", 1.0f);
+    f.animator->SetLayerWeight(playerlayers::Run, runWeight);
+    f.animator->Evaluate(0.0f);
+    float leftAhead = f.InRoot("LeftFoot").z - f.InRoot("RightFoot").z;
+    float lowest = std::min(f.InRoot("LeftFoot").y, f.InRoot("RightFoot").y);
+    f.animator->Evaluate(cycle * 0.5f);
+    float rightAhead = f.InRoot("RightFoot").z - f.InRoot("LeftFoot").z;
+    f.animator->Evaluate(cycle * 0.25f); // the passing pose: one foot under the body
+    lowest = std::min({lowest, f.InRoot("LeftFoot").y, f.InRoot("RightFoot").y});
+    EXPECT_GT(leftAhead, 0.2f);
+    EXPECT_GT(rightAhead, 0.2f);
+    // A foot comes down to the ground (the ankle is 8 cm above the sole); none sinks through it.
+    EXPECT_LT(lowest, 0.15f);
+    EXPECT_GT(f.Bone("LeftToeBase").position().y, -0.05f);
+    EXPECT_GT(f.Bone("RightToeBase").position().y, -0.05f);
 }
+
+TEST_F(AnimatedPlayer, FeetAlternateInTheWalk) { FeetAlternate(*this, 0, 1.0f); }
+TEST_F(AnimatedPlayer, FeetAlternateInTheRun) { FeetAlternate(*this, 1, 0.7f); }
 
 TEST_F(AnimatedPlayer, JumpReturnsToDoNoJumpAtItsEnd) {
     animator->SetLayerWeight(playerlayers::Jump, 1);
@@ -264,26 +260,21 @@ TEST_F(AnimatedPlayer, JumpReturnsToDoNoJumpAtItsEnd) {
     EXPECT_FALSE(animator->IsInTransition(playerlayers::Jump));
 }
 
-TEST_F(AnimatedPlayer, GetUpStartsLowAndEndsStanding) {
-    animator->SetLayerWeight(playerlayers::Stand, 1);
-    struct Case {
-        const char* state;
-        const char* parameter;
-    };
-    for (const Case& c : {Case{"stand_back", "GetUpFromBack"}, Case{"stand_front", "GetUpFromBelly"}}) {
-        SCOPED_TRACE(c.state);
-        SetUp();
-        animator->SetLayerWeight(playerlayers::Stand, 1);
-        animator->SetBool(c.parameter, true);
-        animator->Evaluate(0.02f);
-        animator->Evaluate(0.3f); // past the 0.2 s blend in
-        EXPECT_TRUE(animator->IsInState(playerlayers::Stand, c.state));
-        EXPECT_LT(InRoot("Hips").y, 0.4f) << "on the ground";
-        animator->SetBool(c.parameter, false);
-        for (int i = 0; i < 200; ++i) animator->Evaluate(0.02f);
-        EXPECT_NEAR(InRoot("Hips").y, HumanoidBody{}.hipsHeight, 0.02f) << "standing at the end";
-    }
+// Lying at the start, standing at the end, started by the get-up flag.
+void GetsUp(AnimatedPlayer& f, const char* state, const char* parameter) {
+    f.animator->SetLayerWeight(playerlayers::Stand, 1);
+    f.animator->SetBool(parameter, true);
+    f.animator->Evaluate(0.02f);
+    f.animator->Evaluate(0.3f); // past the 0.2 s blend in
+    EXPECT_TRUE(f.animator->IsInState(playerlayers::Stand, state));
+    EXPECT_LT(f.InRoot("Hips").y, 0.4f) << "on the ground";
+    f.animator->SetBool(parameter, false);
+    for (int i = 0; i < 200; ++i) f.animator->Evaluate(0.02f);
+    EXPECT_NEAR(f.InRoot("Hips").y, HumanoidBody{}.hipsHeight, 0.02f) << "standing at the end";
 }
+
+TEST_F(AnimatedPlayer, GetsUpFromTheBack) { GetsUp(*this, "stand_back", "GetUpFromBack"); }
+TEST_F(AnimatedPlayer, GetsUpFromTheBelly) { GetsUp(*this, "stand_front", "GetUpFromBelly"); }
 
 // ---- Cameras ----
 

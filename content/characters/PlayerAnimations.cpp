@@ -1,0 +1,685 @@
+#include "PlayerAnimations.h"
+
+#include "HumanoidClips.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nagar {
+
+namespace {
+
+// A pose as the bones it turns away from the rest pose (Euler degrees), plus the hips' offset
+// from their standing place. Unlisted bones take the relaxed pose: arms lowered, the rest at rest.
+struct Pose {
+    float time = 0;
+    std::map<std::string, Vec3> bones; // names without the rig prefix
+    Vec3 hips{};                       // metres from (0, hipsHeight, 0)
+};
+
+const std::map<std::string, Vec3>& Relaxed() {
+    static const std::map<std::string, Vec3> kRelaxed = {
+        {"LeftArm", {-4, 0, 76}}, {"RightArm", {-4, 0, -76}}, {"LeftForeArm", {0, 16, 0}}, {"RightForeArm", {0, -16, 0}}};
+    return kRelaxed;
+}
+
+struct ClipSpec {
+    std::string name;
+    bool loop = false;
+    float length = 0;
+    std::vector<Pose> poses;
+    std::vector<Vec3> root; // root motion per pose, or empty
+    std::vector<ClipEvent> events;
+};
+
+std::shared_ptr<const AnimationClip> Build(const ClipSpec& spec, const HumanoidBody& body) {
+    std::vector<std::string> names;
+    for (const auto& [n, v] : Relaxed()) names.push_back(n);
+    for (const Pose& p : spec.poses)
+        for (const auto& [n, v] : p.bones)
+            if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    ClipTable t;
+    t.name = spec.name;
+    t.loop = spec.loop;
+    t.length = spec.length;
+    t.root = spec.root;
+    t.events = spec.events;
+    for (const std::string& n : names) t.bones.push_back(kRigPrefix + n);
+    ClipTable::PositionColumn hips{std::string(kRigPrefix) + "Hips", {}};
+    for (const Pose& p : spec.poses) {
+        ClipTable::Row row{p.time, {}};
+        for (const std::string& n : names) {
+            auto it = p.bones.find(n);
+            auto relaxed = Relaxed().find(n);
+            row.euler.push_back(it != p.bones.end()           ? it->second
+                                : relaxed != Relaxed().end() ? relaxed->second
+                                                              : Vec3{});
+        }
+        t.rows.push_back(std::move(row));
+        hips.values.push_back(Vec3{0, body.hipsHeight, 0} + p.hips);
+    }
+    t.positions.push_back(std::move(hips));
+    return MakeClip(t);
+}
+
+// The same motion to the other side: left and right swap, turns about Y and Z change sign.
+ClipSpec Mirrored(ClipSpec spec, std::string name) {
+    spec.name = std::move(name);
+    for (Pose& p : spec.poses) {
+        std::map<std::string, Vec3> swapped;
+        for (const auto& [n, v] : p.bones) {
+            std::string m = n;
+            if (m.rfind("Left", 0) == 0)
+                m = "Right" + m.substr(4);
+            else if (m.rfind("Right", 0) == 0)
+                m = "Left" + m.substr(5);
+            swapped[m] = {v.x, -v.y, -v.z};
+        }
+        p.bones = std::move(swapped);
+        p.hips.x = -p.hips.x;
+    }
+    for (Vec3& r : spec.root) r.x = -r.x;
+    return spec;
+}
+
+// Played backwards: a step back is a step forward run in reverse.
+ClipSpec Reversed(ClipSpec spec, std::string name) {
+    spec.name = std::move(name);
+    float end = spec.poses.back().time;
+    std::reverse(spec.poses.begin(), spec.poses.end());
+    for (Pose& p : spec.poses) p.time = end - p.time;
+    std::reverse(spec.root.begin(), spec.root.end());
+    Vec3 last = spec.root.empty() ? Vec3{} : spec.root.front();
+    for (Vec3& r : spec.root) r = r - last; // start at the origin again, travelling the other way
+    return spec;
+}
+
+// The second half of a gait is the first with the legs and arms swapped.
+ClipSpec Cycle(std::string name, float length, float distance, const Pose& strike, const Pose& passing) {
+    ClipSpec c;
+    c.name = std::move(name);
+    c.loop = true;
+    c.length = length;
+    ClipSpec half = Mirrored(ClipSpec{"", false, 0, {strike, passing}, {}, {}}, "");
+    Pose a = strike, b = passing, c2 = half.poses[0], d = half.poses[1];
+    a.time = 0;
+    b.time = length * 0.25f;
+    c2.time = length * 0.5f;
+    d.time = length * 0.75f;
+    Pose closing = a;
+    closing.time = length;
+    c.poses = {a, b, c2, d, closing};
+    for (int i = 0; i < 5; ++i) c.root.push_back({0, 0, distance * float(i) / 4.0f});
+    return c;
+}
+
+// Left heel strikes at 0: left leg ahead, right behind, arms swinging against the legs.
+ClipSpec RunCycle() {
+    Pose flight{0,
+                {{"Hips", {0, 6, 0}},
+                 {"Spine", {10, 0, 0}},
+                 {"Spine2", {2, -8, 0}},
+                 {"LeftUpLeg", {-45, 0, 0}},
+                 {"RightUpLeg", {25, 0, 0}},
+                 {"LeftLeg", {20, 0, 0}},
+                 {"RightLeg", {75, 0, 0}},
+                 {"LeftFoot", {-5, 0, 0}},
+                 {"RightFoot", {25, 0, 0}},
+                 {"LeftArm", {40, 0, 72}},
+                 {"RightArm", {-45, 0, -72}},
+                 {"LeftForeArm", {0, 70, 0}},
+                 {"RightForeArm", {0, -95, 0}}},
+                {0, 0.02f, 0}};
+    Pose stance{0,
+                {{"Hips", {0, 0, 0}},
+                 {"Spine", {12, 0, 0}},
+                 {"Spine2", {2, 0, 0}},
+                 {"LeftUpLeg", {-5, 0, 0}},
+                 {"RightUpLeg", {-35, 0, 0}},
+                 {"LeftLeg", {30, 0, 0}},
+                 {"RightLeg", {110, 0, 0}},
+                 {"LeftFoot", {-22, 0, 0}}, // flat on the ground under the bent knee
+                 {"RightFoot", {15, 0, 0}},
+                 {"LeftArm", {0, 0, 72}},
+                 {"RightArm", {0, 0, -72}},
+                 {"LeftForeArm", {0, 85, 0}},
+                 {"RightForeArm", {0, -85, 0}}},
+                {0, -0.07f, 0}};
+    return Cycle("Run", 0.7f, 2.8f * 2.0f, flight, stance); // two strides of 2.8 m: 8 m/s
+}
+
+ClipSpec WalkCycle() {
+    Pose strike{0,
+                {{"Hips", {0, 5, 0}},
+                 {"Spine", {3, 0, 0}},
+                 {"Spine2", {2, -4, 0}},
+                 {"LeftUpLeg", {-25, 0, 0}},
+                 {"RightUpLeg", {20, 0, 0}},
+                 {"LeftLeg", {5, 0, 0}},
+                 {"RightLeg", {30, 0, 0}},
+                 {"LeftFoot", {-10, 0, 0}},
+                 {"RightFoot", {15, 0, 0}},
+                 {"LeftArm", {15, 0, 78}},
+                 {"RightArm", {-15, 0, -78}},
+                 {"LeftForeArm", {0, 20, 0}},
+                 {"RightForeArm", {0, -20, 0}}},
+                {0, -0.045f, 0}};
+    Pose passing{0,
+                 {{"Spine", {3, 0, 0}},
+                  {"Spine2", {2, 0, 0}},
+                  {"RightUpLeg", {-15, 0, 0}},
+                  {"LeftLeg", {12, 0, 0}},
+                  {"RightLeg", {55, 0, 0}},
+                  {"RightFoot", {5, 0, 0}},
+                  {"LeftArm", {0, 0, 78}},
+                  {"RightArm", {0, 0, -78}},
+                  {"LeftForeArm", {0, 22, 0}},
+                  {"RightForeArm", {0, -22, 0}}},
+                 {0, -0.005f, 0}};
+    return Cycle("WalkCycle", 1.0f, 1.2f, strike, passing);
+}
+
+// A side step to the right: the right leg reaches out, the left one follows.
+ClipSpec StrafeRight(std::string name, float length, float distance, float reach) {
+    ClipSpec c;
+    c.name = std::move(name);
+    c.loop = true;
+    c.length = length;
+    float l = length;
+    c.poses = {
+        {0, {{"LeftUpLeg", {0, 0, -2}}, {"RightUpLeg", {0, 0, 2}}, {"Spine", {3, 0, 0}}}, {0, -0.01f, 0}},
+        {l * 0.25f,
+         {{"RightUpLeg", {-10, 0, reach}},
+          {"RightLeg", {30, 0, 0}},
+          {"RightFoot", {-5, 0, -reach * 0.5f}},
+          {"LeftUpLeg", {0, 0, 3}},
+          {"Spine", {3, 0, -3}}},
+         {0.01f, 0, 0}},
+        {l * 0.5f,
+         {{"RightUpLeg", {0, 0, reach * 0.7f}},
+          {"LeftUpLeg", {0, 0, -reach * 0.7f}},
+          {"Spine", {3, 0, 0}}},
+         {0, -0.04f, 0}},
+        {l * 0.75f,
+         {{"LeftUpLeg", {-10, 0, -3}},
+          {"LeftLeg", {30, 0, 0}},
+          {"RightUpLeg", {0, 0, 2}},
+          {"Spine", {3, 0, 3}}},
+         {-0.01f, 0, 0}},
+        {l, {{"LeftUpLeg", {0, 0, -2}}, {"RightUpLeg", {0, 0, 2}}, {"Spine", {3, 0, 0}}}, {0, -0.01f, 0}},
+    };
+    for (int i = 0; i < 5; ++i) c.root.push_back({distance * float(i) / 4.0f, 0, 0});
+    return c;
+}
+
+// Fists up by the chin, knees soft, left foot ahead.
+Pose Guard(float time, float bob = 0) {
+    return {time,
+            {{"Hips", {0, 20, 0}},
+             {"Spine", {8, -10, 0}},
+             {"Spine2", {4, -8, 0}},
+             {"Neck", {-4, 12, 0}},
+             {"Head", {-4, 6, 0}},
+             {"LeftUpLeg", {-22, 0, -6}},
+             {"RightUpLeg", {12, 0, 6}},
+             {"LeftLeg", {20, 0, 0}},
+             {"RightLeg", {25, 0, 0}},
+             {"LeftFoot", {5, 0, 0}},
+             {"RightFoot", {-8, 0, 0}},
+             {"LeftArm", {-40, 0, 72}},
+             {"RightArm", {-30, 0, -72}},
+             {"LeftForeArm", {0, 125, 0}},
+             {"RightForeArm", {0, -130, 0}},
+             {"LeftHand", {0, 0, -20}},
+             {"RightHand", {0, 0, 20}}},
+            {0, -0.06f - bob, 0}};
+}
+
+Pose With(Pose p, float time, std::map<std::string, Vec3> changes, Vec3 hips = {0, -0.06f, 0}) {
+    p.time = time;
+    for (auto& [n, v] : changes) p.bones[n] = v;
+    p.hips = hips;
+    return p;
+}
+
+ClipSpec Combat() {
+    return {"CombatStance", true, 1.2f, {Guard(0), Guard(0.6f, 0.025f), Guard(1.2f)}, {}, {}};
+}
+
+// A blow: guard, wind-up, strike at `hitTime`, back to the guard by the end.
+ClipSpec Blow(std::string name, float length, float hitTime, std::map<std::string, Vec3> windUp,
+              std::map<std::string, Vec3> strike) {
+    ClipSpec c{std::move(name), false, length, {}, {}, {}};
+    c.poses = {Guard(0), With(Guard(0), hitTime * 0.5f, std::move(windUp)), With(Guard(0), hitTime, strike),
+               With(Guard(0), hitTime + 0.12f, strike), Guard(length)};
+    c.events = {{hitTime, "Hit"}};
+    return c;
+}
+
+ClipSpec HeadHit(std::string name, float side) {
+    ClipSpec c{std::move(name), false, 0.7f, {}, {}, {}};
+    c.poses = {Guard(0),
+               With(Guard(0), 0.12f,
+                    {{"Neck", {-15, side * 25, side * 15}},
+                     {"Head", {-10, side * 20, side * 10}},
+                     {"Spine2", {-6, side * 15, 0}}}),
+               Guard(0.7f)};
+    return c;
+}
+
+Pose Standing(float time) { return {time, {}, {}}; }
+
+ClipSpec StandBack(float h) {
+    ClipSpec c{"stand_back", false, kGetUpLength, {}, {}, {}};
+    c.poses = {
+        {0.0f, {{"Hips", {-88, 0, 0}}, {"LeftArm", {0, 0, 70}}, {"RightArm", {0, 0, -70}}}, {0, 0.12f - h, -0.55f}},
+        {0.8f,
+         {{"Hips", {-35, 0, 0}},
+          {"Spine", {30, 0, 0}},
+          {"Spine2", {10, 0, 0}},
+          {"LeftUpLeg", {-70, 0, -5}},
+          {"RightUpLeg", {-60, 0, 5}},
+          {"LeftLeg", {100, 0, 0}},
+          {"RightLeg", {90, 0, 0}},
+          {"LeftArm", {45, 0, 70}},
+          {"RightArm", {45, 0, -70}}},
+         {0, 0.15f - h, -0.35f}},
+        {1.6f,
+         {{"Hips", {10, 0, 0}},
+          {"Spine", {35, 0, 0}},
+          {"Spine2", {10, 0, 0}},
+          {"LeftUpLeg", {-115, 0, -8}},
+          {"RightUpLeg", {-105, 0, 8}},
+          {"LeftLeg", {140, 0, 0}},
+          {"RightLeg", {135, 0, 0}},
+          {"LeftFoot", {-30, 0, 0}},
+          {"RightFoot", {-30, 0, 0}},
+          {"LeftArm", {-35, 0, 70}},
+          {"RightArm", {-35, 0, -70}}},
+         {0, 0.45f - h, -0.08f}},
+        {2.4f,
+         {{"Hips", {8, 0, 0}},
+          {"Spine", {15, 0, 0}},
+          {"LeftUpLeg", {-45, 0, -4}},
+          {"RightUpLeg", {-40, 0, 4}},
+          {"LeftLeg", {65, 0, 0}},
+          {"RightLeg", {60, 0, 0}},
+          {"LeftFoot", {-20, 0, 0}},
+          {"RightFoot", {-20, 0, 0}},
+          {"LeftArm", {-15, 0, 74}},
+          {"RightArm", {-15, 0, -74}}},
+         {0, -0.2f, -0.02f}},
+        Standing(kGetUpLength),
+    };
+    return c;
+}
+
+ClipSpec StandFront(float h) {
+    ClipSpec c{"stand_front", false, kGetUpLength, {}, {}, {}};
+    c.poses = {
+        {0.0f,
+         {{"Hips", {88, 0, 0}},
+          {"LeftArm", {-75, 0, 70}},
+          {"RightArm", {-75, 0, -70}},
+          {"LeftForeArm", {0, 100, 0}},
+          {"RightForeArm", {0, -100, 0}}},
+         {0, 0.14f - h, 0.55f}},
+        {0.8f,
+         {{"Hips", {40, 0, 0}},
+          {"Spine", {20, 0, 0}},
+          {"LeftUpLeg", {-45, 0, 0}},
+          {"RightUpLeg", {-45, 0, 0}},
+          {"LeftLeg", {110, 0, 0}},
+          {"RightLeg", {110, 0, 0}},
+          {"LeftFoot", {30, 0, 0}},
+          {"RightFoot", {30, 0, 0}},
+          {"LeftArm", {-60, 0, 72}},
+          {"RightArm", {-60, 0, -72}},
+          {"LeftForeArm", {0, 20, 0}},
+          {"RightForeArm", {0, -20, 0}}},
+         {0, 0.48f - h, 0.25f}},
+        {1.6f,
+         {{"Hips", {20, 0, 0}},
+          {"Spine", {25, 0, 0}},
+          {"LeftUpLeg", {-105, 0, 0}},
+          {"RightUpLeg", {-15, 0, 0}},
+          {"LeftLeg", {105, 0, 0}},
+          {"RightLeg", {110, 0, 0}},
+          {"LeftFoot", {-10, 0, 0}},
+          {"RightFoot", {30, 0, 0}},
+          {"LeftArm", {-40, 0, 72}},
+          {"RightArm", {-40, 0, -72}}},
+         {0, 0.55f - h, 0.1f}},
+        {2.4f,
+         {{"Hips", {5, 0, 0}},
+          {"Spine", {12, 0, 0}},
+          {"LeftUpLeg", {-45, 0, 0}},
+          {"RightUpLeg", {-8, 0, 0}},
+          {"LeftLeg", {50, 0, 0}},
+          {"RightLeg", {30, 0, 0}},
+          {"LeftFoot", {-5, 0, 0}}},
+         {0, -0.15f, 0.02f}},
+        Standing(kGetUpLength),
+    };
+    return c;
+}
+
+ClipSpec Jump() {
+    ClipSpec c{"Jump", false, kJumpLength, {}, {}, {}};
+    c.poses = {
+        {0.0f,
+         {{"Spine", {8, 0, 0}},
+          {"LeftUpLeg", {-10, 0, 0}},
+          {"RightUpLeg", {15, 0, 0}},
+          {"LeftLeg", {10, 0, 0}},
+          {"RightLeg", {25, 0, 0}},
+          {"RightFoot", {30, 0, 0}},
+          {"LeftArm", {-70, 0, 60}},
+          {"RightArm", {-70, 0, -60}},
+          {"LeftForeArm", {0, 30, 0}},
+          {"RightForeArm", {0, -30, 0}}},
+         {0, 0.02f, 0}},
+        {0.25f,
+         {{"Spine", {12, 0, 0}},
+          {"LeftUpLeg", {-60, 0, -4}},
+          {"RightUpLeg", {-45, 0, 4}},
+          {"LeftLeg", {95, 0, 0}},
+          {"RightLeg", {105, 0, 0}},
+          {"LeftFoot", {15, 0, 0}},
+          {"RightFoot", {20, 0, 0}},
+          {"LeftArm", {-45, 0, 55}},
+          {"RightArm", {-45, 0, -55}},
+          {"LeftForeArm", {0, 50, 0}},
+          {"RightForeArm", {0, -50, 0}}},
+         {0, 0.05f, 0}},
+        {0.5f,
+         {{"Spine", {6, 0, 0}},
+          {"LeftUpLeg", {-25, 0, -3}},
+          {"RightUpLeg", {-15, 0, 3}},
+          {"LeftLeg", {35, 0, 0}},
+          {"RightLeg", {40, 0, 0}},
+          {"LeftFoot", {5, 0, 0}},
+          {"RightFoot", {5, 0, 0}},
+          {"LeftArm", {-25, 0, 62}},
+          {"RightArm", {-25, 0, -62}}},
+         {0, 0.02f, 0}},
+        {0.7f,
+         {{"Spine", {22, 0, 0}},
+          {"LeftUpLeg", {-55, 0, -5}},
+          {"RightUpLeg", {-50, 0, 5}},
+          {"LeftLeg", {85, 0, 0}},
+          {"RightLeg", {85, 0, 0}},
+          {"LeftFoot", {-30, 0, 0}},
+          {"RightFoot", {-30, 0, 0}},
+          {"LeftArm", {-30, 0, 68}},
+          {"RightArm", {-30, 0, -68}}},
+         {0, -0.2f, 0}},
+        Standing(kJumpLength),
+    };
+    return c;
+}
+
+// Seated with the hands on a wheel.
+Pose Seated(float time) {
+    return {time,
+            {{"Spine", {-6, 0, 0}},
+             {"LeftUpLeg", {-88, 0, -4}},
+             {"RightUpLeg", {-88, 0, 4}},
+             {"LeftLeg", {80, 0, 0}},
+             {"RightLeg", {80, 0, 0}},
+             {"LeftArm", {-55, 0, 62}},
+             {"RightArm", {-55, 0, -62}},
+             {"LeftForeArm", {0, 45, 0}},
+             {"RightForeArm", {0, -45, 0}}},
+            {0, -0.45f, -0.05f}};
+}
+
+// Astride a bike, leaning into the bars, feet on the pegs.
+Pose Astride(float time) {
+    return {time,
+            {{"Spine", {25, 0, 0}},
+             {"Spine2", {5, 0, 0}},
+             {"Neck", {-15, 0, 0}},
+             {"LeftUpLeg", {-55, 0, -12}},
+             {"RightUpLeg", {-55, 0, 12}},
+             {"LeftLeg", {85, 0, 0}},
+             {"RightLeg", {85, 0, 0}},
+             {"LeftFoot", {-10, 0, 0}},
+             {"RightFoot", {-10, 0, 0}},
+             {"LeftArm", {-65, 0, 50}},
+             {"RightArm", {-65, 0, -50}},
+             {"LeftForeArm", {0, 25, 0}},
+             {"RightForeArm", {0, -25, 0}}},
+            {0, -0.12f, -0.05f}};
+}
+
+ClipSpec EnteringCar() {
+    Pose duck = Seated(1.2f);
+    duck.bones["Spine"] = {30, 0, 0};
+    duck.bones["Neck"] = {10, 0, 0};
+    duck.hips = {0, -0.25f, 0};
+    return {"EnteringCar", false, 2.0f, {Standing(0), duck, Seated(2.0f)}, {}, {}};
+}
+
+ClipSpec Lifting() {
+    Pose swing = Astride(0.6f);
+    swing.bones["RightUpLeg"] = {-30, 0, 55};
+    swing.bones["RightLeg"] = {40, 0, 0};
+    swing.bones["LeftUpLeg"] = {0, 0, 0};
+    swing.bones["LeftLeg"] = {5, 0, 0};
+    swing.hips = {0, 0, 0};
+    return {"Lifting", false, 1.2f, {Standing(0), swing, Astride(1.2f)}, {}, {}};
+}
+
+ClipSpec HelmetOn() {
+    Pose up = Astride(0.6f);
+    up.bones["Spine"] = {10, 0, 0};
+    up.bones["LeftArm"] = {-150, 0, 55};
+    up.bones["RightArm"] = {-150, 0, -55};
+    up.bones["LeftForeArm"] = {0, 95, 0};
+    up.bones["RightForeArm"] = {0, -95, 0};
+    Pose on = up;
+    on.time = 1.0f;
+    on.bones["LeftArm"] = {-135, 0, 60};
+    on.bones["RightArm"] = {-135, 0, -60};
+    return {"Helmet", false, 1.5f, {Astride(0), up, on, Astride(1.5f)}, {}, {}};
+}
+
+// Upper body only: both hands lift the helmet off, the right one carries it down to the side.
+ClipSpec HelmetOff() {
+    Pose grab{0.6f,
+              {{"LeftArm", {-150, 0, 55}},
+               {"RightArm", {-150, 0, -55}},
+               {"LeftForeArm", {0, 100, 0}},
+               {"RightForeArm", {0, -100, 0}}},
+              {}};
+    Pose lift = grab;
+    lift.time = 1.0f;
+    lift.bones = {{"LeftArm", {-165, 0, 45}},
+                  {"RightArm", {-165, 0, -45}},
+                  {"LeftForeArm", {0, 60, 0}},
+                  {"RightForeArm", {0, -60, 0}},
+                  {"Head", {-8, 0, 0}}};
+    Pose carry{1.6f, {{"RightArm", {-25, 0, -70}}, {"RightForeArm", {0, -45, 0}}}, {}};
+    Pose end = carry;
+    end.time = kHelmetOffLength;
+    return {"HelmetOff", false, kHelmetOffLength, {Standing(0), grab, lift, carry, end}, {}, {}};
+}
+
+AnimatorState ClipState(std::string name, std::shared_ptr<const AnimationClip> clip) {
+    AnimatorState s;
+    s.name = std::move(name);
+    s.motion = Motion::Of(std::move(clip));
+    return s;
+}
+
+AnimatorState EmptyState(std::string name, float length = 1.0f) {
+    AnimatorState s;
+    s.name = std::move(name);
+    s.length = length;
+    return s;
+}
+
+AnimatorTransition AtEnd(std::string from, std::string to, float duration) {
+    AnimatorTransition t;
+    t.from = std::move(from);
+    t.to = std::move(to);
+    t.hasExitTime = true;
+    t.exitTime = 1.0f;
+    t.duration = duration;
+    return t;
+}
+
+AnimatorTransition OnBool(std::string from, std::string to, std::string parameter, float duration) {
+    AnimatorTransition t;
+    t.from = std::move(from);
+    t.to = std::move(to);
+    t.conditions = {{std::move(parameter), ConditionMode::If, 0}};
+    t.duration = duration;
+    return t;
+}
+
+AnimatorLayer Layer(std::string name, std::string defaultState, std::vector<std::string> mask = {}) {
+    AnimatorLayer l;
+    l.name = std::move(name);
+    l.defaultState = std::move(defaultState);
+    l.mask = std::move(mask);
+    return l;
+}
+
+} // namespace
+
+std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBody& body) {
+    const float h = body.hipsHeight;
+    auto clip = [&](const ClipSpec& s) { return Build(s, body); };
+    HumanoidClips basic = MakeHumanoidClips(body);
+
+    ClipSpec walk = WalkCycle();
+    ClipSpec run = RunCycle();
+    ClipSpec strafeWalk = StrafeRight("StrafeRight", 1.0f, 0.9f, 14);
+    ClipSpec strafeRun = StrafeRight("RunRight", 0.5f, 2.4f, 24);
+    auto walkBack = clip(Reversed(walk, "WalkBack"));
+    auto runBack = clip(Reversed(run, "RunBack"));
+
+    AnimatorController c;
+    c.name = "PlayerController";
+    c.parameters = {{"moveX", AnimatorParameterType::Float, 0},
+                    {"moveY", AnimatorParameterType::Float, 0},
+                    {"AimAngle", AnimatorParameterType::Float, 0},
+                    {"BikeMirror", AnimatorParameterType::Bool, 0},
+                    {"BikeLeg", AnimatorParameterType::Bool, 0},
+                    {"GetUpFromBack", AnimatorParameterType::Bool, 0},
+                    {"GetUpFromBelly", AnimatorParameterType::Bool, 0}};
+    // Upper-body layers keep the legs of the layers below.
+    const std::vector<std::string> upperBody = {std::string(kRigPrefix) + "Spine1"};
+
+    AnimatorLayer base = Layer("Base", "Walking");
+    base.defaultWeight = 1;
+    base.ikPass = true; // head look-at and limb goals on vehicles
+    {
+        AnimatorState walking;
+        walking.name = "Walking";
+        walking.motion = Motion::Blend2D("moveX", "moveY",
+                                         {{basic.idle, 0, {0, 0}},
+                                          {basic.walk, 0, {0, 1}},
+                                          {walkBack, 0, {0, -1}},
+                                          {clip(Mirrored(strafeWalk, "StrafeLeft")), 0, {-1, 0}},
+                                          {clip(strafeWalk), 0, {1, 0}}});
+        walking.loop = true;
+        base.states = {walking, ClipState("Combat", clip(Combat()))};
+    }
+
+    AnimatorLayer runLayer = Layer("Run", "Running");
+    {
+        AnimatorState running;
+        running.name = "Running";
+        running.motion = Motion::Blend2D("moveX", "moveY",
+                                         {{basic.idle, 0, {0, 0}},
+                                          {clip(run), 0, {0, 1}},
+                                          {runBack, 0, {0, -1}},
+                                          {clip(Mirrored(strafeRun, "RunLeft")), 0, {-1, 0}},
+                                          {clip(strafeRun), 0, {1, 0}}});
+        running.loop = true;
+        runLayer.states = {running};
+    }
+
+    AnimatorLayer stand = Layer("GetUp", "NoStand");
+    stand.states = {EmptyState("NoStand"), ClipState("stand_back", clip(StandBack(h))),
+                    ClipState("stand_front", clip(StandFront(h)))};
+    stand.transitions = {OnBool("NoStand", "stand_back", "GetUpFromBack", 0.2f),
+                         OnBool("NoStand", "stand_front", "GetUpFromBelly", 0.2f)};
+
+    AnimatorLayer aimLayer = Layer("Aim", "NoAim", upperBody);
+    aimLayer.states = {EmptyState("NoAim")};
+    AnimatorLayer gun = Layer("Gun", "NoGun", upperBody);
+    gun.states = {EmptyState("NoGun")};
+
+    AnimatorLayer action = Layer("Action", "NoAction");
+    {
+        action.states = {EmptyState("NoAction", kNoActionLength)};
+        std::vector<ClipSpec> blows = {
+            Blow("PunchHead", 0.6f, 0.18f, {{"LeftArm", {-50, 0, 70}}},
+                 {{"LeftArm", {-88, 0, 78}}, {"LeftForeArm", {0, 8, 0}}, {"Spine2", {4, 10, 0}}}),
+            Blow("PunchHeadRight", 0.7f, 0.22f, {{"RightArm", {-20, -20, -80}}, {"Spine2", {4, 10, 0}}},
+                 {{"RightArm", {-88, 0, -78}}, {"RightForeArm", {0, -8, 0}}, {"Spine2", {4, -25, 0}}}),
+            Blow("CrossPunch", 0.7f, 0.24f, {{"Spine2", {4, 12, 0}}},
+                 {{"RightArm", {-85, 25, -88}},
+                  {"RightForeArm", {0, -35, 0}},
+                  {"Spine2", {4, -30, 0}},
+                  {"Hips", {0, 5, 0}}}),
+            Blow("Uppercut", 0.8f, 0.3f, {{"RightArm", {-5, 0, -75}}, {"Spine", {18, -10, 0}}},
+                 {{"RightArm", {-120, 0, -70}}, {"RightForeArm", {0, -95, 0}}, {"Spine", {-6, -15, 0}}}),
+            Blow("Kicking", 0.9f, 0.35f, {{"RightUpLeg", {-75, 0, 0}}, {"RightLeg", {100, 0, 0}}},
+                 {{"RightUpLeg", {-85, 0, 0}}, {"RightLeg", {10, 0, 0}}, {"RightFoot", {20, 0, 0}},
+                  {"Spine", {-10, -10, 0}}}),
+            Blow("KickingLow", 0.8f, 0.3f, {{"RightUpLeg", {-40, 0, 10}}, {"RightLeg", {80, 0, 0}}},
+                 {{"RightUpLeg", {-45, 0, 15}}, {"RightLeg", {5, 0, 0}}, {"Spine", {-5, -15, 0}}}),
+            HeadHit("HeadHitLeft", -1),
+            HeadHit("HeadHitRight", 1),
+        };
+        for (const ClipSpec& b : blows) {
+            action.states.push_back(ClipState(b.name, clip(b)));
+            action.transitions.push_back(AtEnd(b.name, "NoAction", 0.15f));
+        }
+    }
+
+    AnimatorLayer vehicle = Layer("Vehicle", "NoVehicle");
+    {
+        ClipSpec seated{"Sitting", true, 2.0f, {Seated(0), Seated(2.0f)}, {}, {}};
+        ClipSpec riding{"Riding", true, 2.0f, {Astride(0), Astride(2.0f)}, {}, {}};
+        ClipSpec entering = EnteringCar();
+        ClipSpec lifting = Lifting();
+        vehicle.states = {EmptyState("NoVehicle"),
+                          ClipState("EnteringCar", clip(entering)),
+                          ClipState("ExitingCar", clip(Reversed(entering, "ExitingCar"))),
+                          ClipState("Sitting", clip(seated)),
+                          ClipState("Lifting", clip(lifting)),
+                          ClipState("Riding", clip(riding)),
+                          ClipState("GetOff", clip(Reversed(lifting, "GetOff"))),
+                          ClipState("Helmet", clip(HelmetOn()))};
+        vehicle.transitions = {AtEnd("EnteringCar", "Sitting", 0.2f), AtEnd("ExitingCar", "NoVehicle", 0.2f),
+                               AtEnd("Lifting", "Riding", 0.2f), AtEnd("GetOff", "NoVehicle", 0.2f),
+                               AtEnd("Helmet", "Riding", 0.2f)};
+    }
+
+    AnimatorLayer gesture = Layer("Gesture", "NoGesture", upperBody);
+    gesture.states = {EmptyState("NoGesture"), ClipState("HelmetOff", clip(HelmetOff()))};
+    gesture.transitions = {AtEnd("HelmetOff", "NoGesture", 0.2f)};
+
+    AnimatorLayer jump = Layer("Jump", "DoNoJump");
+    jump.states = {EmptyState("DoNoJump"), ClipState("Jump", clip(Jump()))};
+    jump.transitions = {AtEnd("Jump", "DoNoJump", 0.15f)};
+
+    AnimatorLayer hold = Layer("HoldGun", "NoHoldGun", upperBody);
+    hold.states = {EmptyState("NoHoldGun")};
+    AnimatorLayer phone = Layer("Phone", "NoPhone", upperBody);
+    phone.states = {EmptyState("NoPhone")};
+
+    c.layers = {base, runLayer, stand, aimLayer, gun, action, vehicle, gesture, jump, hold, phone};
+    return MakeController(std::move(c));
+}
+
+} // namespace nagar

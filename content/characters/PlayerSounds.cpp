@@ -1,0 +1,112 @@
+#include "PlayerSounds.h"
+
+#include "engine/audio/AudioClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace nagar {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Deterministic white noise in -1..1 from a sample index, so clips are the same every run.
+float Noise(uint32_t n) {
+    n = (n << 13) ^ n;
+    n = n * (n * n * 15731u + 789221u) + 1376312589u;
+    return 1.0f - float(n & 0x7fffffffu) / 1073741824.0f;
+}
+
+// Low-passed noise: a one-pole filter run up to the sample, cheap enough for short clips since
+// the wave functions are called in order.
+struct Thud {
+    float state = 0;
+    float Next(uint32_t i, float smoothing) {
+        state += (Noise(i) - state) * smoothing;
+        return state;
+    }
+};
+
+// A vocal tone: a glottal-like pulse (sum of harmonics with falling strength) through two
+// formant-ish emphases, with a little vibrato.
+float Voice(double t, double pitch, double formant1, double formant2) {
+    double phase = 2.0 * kPi * pitch * t + 0.15 * std::sin(2.0 * kPi * 5.5 * t);
+    double v = 0;
+    for (int h = 1; h <= 12; ++h) {
+        double f = pitch * h;
+        double g = 1.0 / h;
+        g *= 1.0 + 2.0 * std::exp(-std::pow((f - formant1) / 180.0, 2)) +
+             1.5 * std::exp(-std::pow((f - formant2) / 300.0, 2));
+        v += g * std::sin(phase * h);
+    }
+    return float(v * 0.18);
+}
+
+float Envelope(double t, double attack, double length) {
+    if (t < 0 || t > length) return 0;
+    double a = std::min(1.0, t / attack);
+    double r = std::min(1.0, (length - t) / (length * 0.5));
+    return float(a * r * r);
+}
+
+std::shared_ptr<AudioClip> Footsteps() {
+    // A heel thump and a quieter toe scuff per step, at 0 and 0.5 s.
+    auto thuds = std::make_shared<Thud>();
+    return AudioClip::Synthesize("Footsteps", 1.0f, kPlayerSoundRate, [thuds](double t) {
+        double inStep = std::fmod(t, 0.5);
+        uint32_t i = uint32_t(t * kPlayerSoundRate);
+        float low = thuds->Next(i, 0.08f);
+        double heel = std::exp(-inStep * 45.0) * (inStep < 0.12 ? 1.0 : 0.0);
+        double toe = inStep > 0.06 ? std::exp(-(inStep - 0.06) * 70.0) * 0.35 : 0.0;
+        double body = std::sin(2.0 * kPi * 85.0 * inStep) * std::exp(-inStep * 60.0);
+        return float((low * 2.2 * (heel + toe) + 0.25 * body) * 0.5);
+    });
+}
+
+std::shared_ptr<AudioClip> Yell(int variant) {
+    double base = variant == 0 ? 330.0 : 290.0;
+    return AudioClip::Synthesize("FallYell" + std::to_string(variant), 1.3f, kPlayerSoundRate,
+                                 [base](double t) {
+                                     double pitch = base * (1.0 - 0.35 * t / 1.3); // falls away
+                                     return Voice(t, pitch, 750, 1200) * Envelope(t, 0.08, 1.3) * 0.8f;
+                                 });
+}
+
+std::shared_ptr<AudioClip> Grunt(int variant) {
+    double pitch = 150.0 + 25.0 * variant;
+    float length = 0.22f + 0.04f * float(variant);
+    return AudioClip::Synthesize("Hit" + std::to_string(variant), length, kPlayerSoundRate,
+                                 [pitch, length, variant](double t) {
+                                     double p = pitch * (1.0 - 0.25 * t / length);
+                                     float breath = Noise(uint32_t(t * kPlayerSoundRate) + 977u * uint32_t(variant));
+                                     return (Voice(t, p, 550, 1000) + 0.12f * breath) *
+                                            Envelope(t, 0.01, length) * 0.9f;
+                                 });
+}
+
+std::shared_ptr<AudioClip> Effort(int variant) {
+    double pitch = 130.0 + 15.0 * variant;
+    return AudioClip::Synthesize("GetUp" + std::to_string(variant), 0.6f, kPlayerSoundRate,
+                                 [pitch, variant](double t) {
+                                     double p = pitch * (1.0 + 0.1 * std::sin(kPi * t / 0.6));
+                                     float breath = Noise(uint32_t(t * kPlayerSoundRate) + 31u * uint32_t(variant));
+                                     return (0.6f * Voice(t, p, 500, 900) + 0.2f * breath) *
+                                            Envelope(t, 0.06, 0.6) * 0.7f;
+                                 });
+}
+
+} // namespace
+
+PlayerSounds MakePlayerSounds() {
+    PlayerSounds s;
+    s.footstep = Footsteps();
+    s.fallSounds = {Yell(0), Yell(1)};
+    s.hitSounds = {Grunt(0), Grunt(1), Grunt(2)};
+    s.getUpSounds = {Effort(0), Effort(1)};
+    return s;
+}
+
+} // namespace nagar

@@ -1,0 +1,25 @@
+#pragma once
+// The player's voice and footstep clips, synthesised so the game ships no audio files. All are
+// soft and short: the footstep loop plays all the time the player walks, and the voice lines
+// interrupt nothing else.
+
+#include <memory>
+#include <vector>
+
+namespace nagar {
+
+class AudioClip;
+
+struct PlayerSounds {
+    // Two soft steps a second on a 1 s loop; the game raises the pitch for running.
+    std::shared_ptr<AudioClip> footstep;
+    std::vector<std::shared_ptr<AudioClip>> fallSounds;  // a falling yell, ~1.3 s
+    std::vector<std::shared_ptr<AudioClip>> hitSounds;   // grunts when the body is struck, ~0.25 s
+    std::vector<std::shared_ptr<AudioClip>> getUpSounds; // effortful breaths while rising, ~0.6 s
+};
+
+inline constexpr int kPlayerSoundRate = 22050; // Hz; voices and steps need no more
+
+PlayerSounds MakePlayerSounds();
+
+} // namespace nagar
