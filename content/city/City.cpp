@@ -196,6 +196,17 @@ void Bench(MeshMerge& m, const CityPalette& p, const Shapes& s, const BenchPlan&
     part(iron, {0.75f, 0.22f, 0}, {0.08f, 0.44f, 0.45f});
 }
 
+void Stall(MeshMerge& m, const CityPalette& p, const Shapes& s, const StallPlan& st, float ground) {
+    const Quat q = Quat::Euler(0, st.yaw, 0);
+    auto part = [&](const std::shared_ptr<Material>& mat, const Vec3& local, const Vec3& size) {
+        m.AddMesh(m.Slot(mat), *s.box, Mat4::TRS(st.centre + Vec3{0, ground, 0} + q * local, q, size));
+    };
+    part(p.bench, {0, 0.5f, 0}, {2.6f, 1.0f, 1.1f});
+    part(p.awnings[size_t(st.canopy) % p.awnings.size()], {0, 2.45f, 0.1f}, {3.0f, 0.12f, 2.0f});
+    for (float x : {-1.35f, 1.35f})
+        for (float z : {-0.5f, 0.8f}) part(p.lampPole, {x, 1.2f, z}, {0.07f, 2.4f, 0.07f});
+}
+
 void Building(MeshMerge& m, const CityPalette& p, const BuildingPlan& b, float ground) {
     const GroundRect& f = b.footprint;
     const Vec2 tile{kWindowTileWidth, kWindowTileHeight};
@@ -203,7 +214,14 @@ void Building(MeshMerge& m, const CityPalette& p, const BuildingPlan& b, float g
                                                        : p.facades[size_t(b.colour) % p.facades.size()];
     const int walls = m.Slot(wall);
     const float lowTop = ground + b.height - b.setbackHeight;
-    m.AddBox(walls, {f.minX, ground, f.minZ}, {f.maxX, lowTop, f.maxZ}, kFaceSides, tile);
+    float wallBase = ground;
+    if (b.style == BuildingStyle::Shop) {
+        // Shop windows along the ground storey; the painted storeys start above them.
+        wallBase = ground + kStoreyHeight;
+        m.AddBox(m.Slot(p.shopfront), {f.minX, ground, f.minZ}, {f.maxX, wallBase, f.maxZ}, kFaceSides,
+                 {kShopfrontWidth, kStoreyHeight});
+    }
+    m.AddBox(walls, {f.minX, wallBase, f.minZ}, {f.maxX, lowTop, f.maxZ}, kFaceSides, tile);
     if (b.setbackHeight > 0) {
         const GroundRect top = f.Shrunk(std::min(f.width(), f.depth()) * 0.15f);
         m.AddBox(m.Slot(p.roofFlat), {f.minX, lowTop, f.minZ}, {f.maxX, lowTop, f.maxZ}, kFaceTop, tile);
@@ -242,7 +260,7 @@ void Building(MeshMerge& m, const CityPalette& p, const BuildingPlan& b, float g
     }
     if (b.style == BuildingStyle::Shop && b.streetSide >= 0) {
         // The shop's awning over the pavement, above head height.
-        const float y0 = ground + 3.1f, y1 = y0 + 0.15f, out = 1.6f, in = 0.6f;
+        const float y0 = ground + 3.0f, y1 = y0 + 0.3f, out = 1.8f, in = 0.6f;
         Vec3 lo, hi;
         switch (b.streetSide) {
         case 0: lo = {f.minX + in, y0, f.minZ - out}; hi = {f.maxX - in, y1, f.minZ}; break;
@@ -323,6 +341,12 @@ void BuildBlock(CityBuild& cb, Scene& scene, MeshMerge& m, const BlockPlan& b) {
         AddStaticBox(props, l.base + Vec3{0, ground + 3.25f, 0}, {0.2f, 6.5f, 0.2f}, info);
     }
     for (const BenchPlan& bench : b.benches) Bench(m, p, cb.shapes, bench, ground);
+    for (const StallPlan& st : b.stalls) {
+        Stall(m, p, cb.shapes, st, ground);
+        const bool turned = std::fabs(std::sin(st.yaw * kDeg2Rad)) > 0.7f;
+        AddStaticBox(props, st.centre + Vec3{0, ground + 0.5f, 0}, turned ? Vec3{1.1f, 1.0f, 2.6f} : Vec3{2.6f, 1.0f, 1.1f},
+                     info);
+    }
 }
 
 int ChunkOf(int index, int blocks) { return std::min(index, blocks - 1) / kChunkBlocks; }
@@ -496,7 +520,7 @@ void SetupCityLook(Scene& scene) {
     sky->name = "Day Sky";
     sky->zenithColor = {0.26f, 0.5f, 0.86f, 1};
     sky->horizonColor = {0.8f, 0.87f, 0.93f, 1};
-    sky->groundColor = {0.42f, 0.4f, 0.36f, 1};
+    sky->groundColor = {0.66f, 0.74f, 0.8f, 1}; // haze below the horizon, out past the sea
     sky->exponent = 0.55f;
     sky->sunColor = {1.0f, 0.95f, 0.82f, 1};
     s.skybox = sky;

@@ -205,8 +205,19 @@ private:
             }
             for (int i = 0; i < 4; ++i)
                 b.benches.push_back({c + Vec3{i < 2 ? -8.0f : 8.0f, 0, i % 2 ? 4.0f : -14.0f}, i < 2 ? 90.0f : 270.0f});
+            // Two rows of stalls facing each other, between the trees and the player's start.
+            for (int i = 0; i < 6; ++i)
+                b.stalls.push_back({c + Vec3{i < 3 ? -7.0f : 7.0f, 0, 16.0f + 5.0f * float(i % 3)}, i < 3 ? 270.0f : 90.0f,
+                                    Pick(4)});
         } else {
             b.plazas.push_back(b.inner);
+            // A covered market hall in the courtyard.
+            BuildingPlan hall;
+            hall.footprint = yard.Shrunk(9);
+            hall.style = BuildingStyle::Shop;
+            hall.height = 6.6f;
+            hall.colour = Pick(8);
+            b.buildings.push_back(hall);
         }
     }
 

@@ -58,6 +58,13 @@ struct LampPlan {
     Vec3 armDirection;
 };
 
+// A market stall: a counter under a coloured canopy; `yaw` turns its front from -Z.
+struct StallPlan {
+    Vec3 centre;
+    float yaw = 0;
+    int canopy = 0;
+};
+
 struct BlockPlan {
     int ix = 0, iz = 0; // grid position, 0 at the south-west
     District district = District::Residential;
@@ -67,6 +74,7 @@ struct BlockPlan {
     std::vector<TreePlan> trees;
     std::vector<BenchPlan> benches;
     std::vector<LampPlan> lamps;
+    std::vector<StallPlan> stalls;
     std::vector<GroundRect> lawns, paths;
     std::vector<GroundRect> plazas; // paved open ground inside the block
     bool hasPond = false;

@@ -78,6 +78,30 @@ std::shared_ptr<Texture> LitWindows(Random& random, bool glass) {
     return t;
 }
 
+// A shop's ground storey, one repeat across: a fascia on top, a wide window, a door.
+std::shared_ptr<Texture> Shopfront(bool lit) {
+    auto t = std::make_shared<Texture>();
+    t->name = lit ? "ShopfrontLit" : "Shopfront";
+    t->image = Image(128, 64);
+    Image& img = t->image;
+    if (lit) {
+        Fill(img, 0, 0, 128, 64, {0, 0, 0, 1});
+        Fill(img, 8, 16, 80, 56, {1.0f, 0.9f, 0.7f, 1});
+        Fill(img, 92, 18, 116, 64, {0.8f, 0.65f, 0.45f, 1});
+    } else {
+        Fill(img, 0, 0, 128, 64, {0.93f, 0.9f, 0.84f, 1});
+        Fill(img, 0, 0, 128, 11, {0.62f, 0.28f, 0.22f, 1});  // fascia
+        Fill(img, 6, 14, 82, 58, {0.85f, 0.85f, 0.82f, 1});  // window frame
+        Fill(img, 8, 16, 80, 56, {0.2f, 0.25f, 0.3f, 1});    // glass
+        Fill(img, 8, 16, 80, 24, {0.36f, 0.42f, 0.5f, 1});   // reflection
+        Fill(img, 90, 16, 118, 64, {0.85f, 0.85f, 0.82f, 1}); // door frame
+        Fill(img, 92, 18, 116, 64, {0.38f, 0.26f, 0.18f, 1}); // door
+        Fill(img, 0, 58, 90, 64, {0.55f, 0.55f, 0.55f, 1});   // stall riser
+    }
+    t->Apply();
+    return t;
+}
+
 // Square paving slabs with thin joints.
 std::shared_ptr<Texture> Slabs(const char* name, const Vec4& slab, const Vec4& joint, int slabsPerSide) {
     const int size = 64;
@@ -115,6 +139,7 @@ std::vector<std::shared_ptr<Material>> CityPalette::NightLit() const {
     std::vector<std::shared_ptr<Material>> out = facades;
     out.insert(out.end(), glass.begin(), glass.end());
     out.push_back(lampHead);
+    out.push_back(shopfront);
     return out;
 }
 
@@ -125,12 +150,12 @@ CityPalette MakeCityPalette(uint64_t seed) {
     p.asphalt = Paint("Asphalt", {0.24f, 0.24f, 0.26f, 1});
     p.asphalt->mainTexture = speckle;
     p.asphalt->textureScale = {0.25f, 0.25f};
-    p.pavement = Paint("Pavement", {0.8f, 0.79f, 0.76f, 1});
+    p.pavement = Paint("Pavement", {0.66f, 0.65f, 0.63f, 1});
     p.pavement->mainTexture = Slabs("PavingSlabs", {1, 1, 1, 1}, {0.82f, 0.82f, 0.82f, 1}, 4);
-    p.kerb = Paint("Kerb", {0.66f, 0.65f, 0.63f, 1});
-    p.plaza = Paint("Plaza", {0.86f, 0.78f, 0.64f, 1});
+    p.kerb = Paint("Kerb", {0.56f, 0.55f, 0.53f, 1});
+    p.plaza = Paint("Plaza", {0.72f, 0.66f, 0.56f, 1});
     p.plaza->mainTexture = Slabs("PlazaSlabs", {1, 1, 1, 1}, {0.85f, 0.83f, 0.8f, 1}, 2);
-    p.courtyard = Paint("Courtyard", {0.7f, 0.68f, 0.64f, 1});
+    p.courtyard = Paint("Courtyard", {0.6f, 0.58f, 0.55f, 1});
     p.courtyard->mainTexture = speckle;
     p.lawn = Paint("Lawn", {0.42f, 0.62f, 0.3f, 1});
     p.lawn->mainTexture = speckle;
@@ -153,6 +178,9 @@ CityPalette MakeCityPalette(uint64_t seed) {
     p.lampPole = Paint("LampPole", {0.25f, 0.27f, 0.28f, 1});
     p.lampHead = Paint("LampHead", {0.95f, 0.93f, 0.85f, 1});
     p.bench = Paint("Bench", {0.55f, 0.38f, 0.22f, 1});
+    p.shopfront = Paint("Shopfront", {1, 1, 1, 1});
+    p.shopfront->mainTexture = Shopfront(false);
+    p.shopfront->illumTexture = Shopfront(true);
 
     auto windows = WindowGrid();
     auto windowsLit = LitWindows(random, false);
@@ -196,6 +224,7 @@ CityPalette MakeCityPalette(uint64_t seed) {
 void SetCityNightLights(const CityPalette& palette, bool night) {
     for (const auto& m : palette.facades) m->emissionColor = night ? Vec4{0.9f, 0.9f, 0.9f, 1} : Vec4{0, 0, 0, 1};
     for (const auto& m : palette.glass) m->emissionColor = night ? Vec4{0.8f, 0.8f, 0.8f, 1} : Vec4{0, 0, 0, 1};
+    if (palette.shopfront) palette.shopfront->emissionColor = night ? Vec4{0.85f, 0.85f, 0.85f, 1} : Vec4{0, 0, 0, 1};
     if (palette.lampHead)
         palette.lampHead->emissionColor = night ? Vec4{1.0f, 0.85f, 0.55f, 1} : Vec4{0.08f, 0.08f, 0.07f, 1};
 }

@@ -17,6 +17,8 @@ struct CityPalette {
     std::shared_ptr<Material> roofFlat, roofTiles;
     std::shared_ptr<Material> trunk, crownLight, crownDark;
     std::shared_ptr<Material> lampPole, lampHead, bench;
+    // Ground storeys of shops: shop windows, a door and a fascia, lit at night.
+    std::shared_ptr<Material> shopfront;
     // Sand and pastel walls with painted window grids (the window texture tinted per colour).
     std::vector<std::shared_ptr<Material>> facades;
     // Tower curtain walls.
@@ -32,6 +34,8 @@ struct CityPalette {
 inline constexpr float kWindowTileWidth = 12.0f;
 inline constexpr float kWindowTileHeight = 14.0f;
 inline constexpr float kStoreyHeight = 3.5f;
+// One shop window and door along a shop's ground storey.
+inline constexpr float kShopfrontWidth = 6.0f;
 
 // Builds the palette; `seed` picks which windows are lit at night.
 CityPalette MakeCityPalette(uint64_t seed);

@@ -3,6 +3,8 @@
 #include "CityFixture.h"
 
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
 
 #include <cstdio>
@@ -36,15 +38,34 @@ int main(int argc, char** argv) {
     };
     const Vec3 eye = info->playerStart + Vec3{0, 1.7f, 0};
     const Vec3 kerb = info->parkedCarSpot;
+    Vec3 pond = info->parkCentre;
+    for (const BlockPlan& b : info->layout->blocks)
+        if (b.hasPond) pond = b.pond.Centre();
     const Shot shots[] = {
+        {"city-park", pond + Vec3{-24, 1.9f, -20}, pond + Vec3{0, 0, 0}, false},
         {"city-start", eye, info->parkedCarSpot + Vec3{0, 0.8f, 0}, false},
         {"city-street", kerb + Vec3{-2, 1.7f, -4.5f}, kerb + Vec3{100, 1.0f, -4.5f}, false},
         {"city-above", info->overviewPoint, info->playerStart + Vec3{60, 0, 120}, false},
         {"city-top", info->playerStart + Vec3{0, 150, -40}, info->playerStart + Vec3{0, 0, 60}, false},
         {"city-night", kerb + Vec3{-2, 1.7f, -4.5f}, kerb + Vec3{100, 1.0f, -4.5f}, true},
     };
+    RenderSettings& settings = RenderWorld::Of(scene).settings;
+    const RenderSettings day = settings;
+    RenderSettings night = day;
+    auto nightSky = std::make_shared<SkyMaterial>(*day.skybox);
+    nightSky->zenithColor = {0.02f, 0.03f, 0.08f, 1};
+    nightSky->horizonColor = {0.08f, 0.1f, 0.18f, 1};
+    nightSky->groundColor = nightSky->horizonColor;
+    nightSky->sunSize = 0;
+    nightSky->starDensity = 0.5f;
+    night.skybox = nightSky;
+    night.ambientIntensity = 0.25f;
+    night.fogColor = nightSky->horizonColor;
+    Light* sun = RenderWorld::Of(scene).Sun();
     for (const Shot& s : shots) {
         SetCityNight(*info, s.night);
+        settings = s.night ? night : day;
+        if (sun) sun->intensity = s.night ? 0.12f : 1.05f;
         camObject.transform().SetPosition(s.position);
         camObject.transform().LookAt(s.lookAt);
         const std::string path = dir + "/" + s.name + ".png";

@@ -2,7 +2,10 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderWorld.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 
@@ -264,6 +267,44 @@ TEST(CityGenerator, SmallerGridsKeepTheirDistrictsAndStart) {
                                                           kGroundProbeMask))
             << blocks;
     }
+}
+
+} // namespace
+} // namespace nagar
+
+namespace nagar {
+namespace {
+
+TEST(CityScene, LoadsByNameWithItsSunSkyFogAndOverviewCamera) {
+    Runtime rt;
+    RegisterCity(rt);
+    const SceneDefinition* def = rt.scenes().Find("City");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->buildIndex, -1);
+    ASSERT_TRUE(rt.StartScene("City"));
+    Scene& scene = *rt.activeScene();
+    Camera* camera = Camera::main(scene);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_GT(camera->transform().position().y, 100.0f);
+    Light* sun = RenderWorld::Of(scene).Sun();
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->type, LightType::Directional);
+    EXPECT_EQ(sun->shadows, LightShadows::Soft);
+    EXPECT_TRUE(RenderWorld::Of(scene).settings.fog);
+    EXPECT_FALSE(scene.FindGameObjectsWithTag(tags::Water).empty());
+    rt.Step(1.0f / 60.0f); // one running frame with the city in it
+}
+
+TEST(CityScene, NightLightsTheWindowsAndLampsAndDayPutsThemOut) {
+    Runtime rt;
+    Scene& scene = rt.CreateScene("S");
+    auto info = testing::BuildCity(scene, 3);
+    const auto lit = info->palette.NightLit();
+    ASSERT_FALSE(lit.empty());
+    SetCityNight(*info, true);
+    for (const auto& m : lit) EXPECT_GT(m->emissionColor.x, 0.5f) << m->name;
+    SetCityNight(*info, false);
+    for (const auto& m : lit) EXPECT_LT(m->emissionColor.x, 0.1f) << m->name;
 }
 
 } // namespace
