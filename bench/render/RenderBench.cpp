@@ -88,7 +88,11 @@ void BM_BoxGridFrame(benchmark::State& state) {
     state.counters["triangles"] = s.triangles;
     state.SetLabel(context->Description());
 }
-BENCHMARK(BM_BoxGridFrame)->ArgName("quality")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoxGridFrame)
+    ->ArgName("quality")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 } // namespace nagar

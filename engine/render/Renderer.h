@@ -71,10 +71,13 @@ private:
 
 // Renders one frame of `scene` as it stands (no frame is stepped) at width x height through
 // an offscreen Mesa context and writes it to a PNG. Works without any display. The scene's
-// runtime gets a Display of that size for the duration. False with `error` set on failure.
+// runtime gets a Display of that size for the duration. `overlay` (the UI's quads, laid out
+// for a screen of width x height) is drawn over the last camera. False with `error` set on
+// failure.
 bool RenderSceneToPng(Scene& scene, int width, int height, const std::string& path,
-                      std::string* error = nullptr);
+                      std::string* error = nullptr, const DrawList2D* overlay = nullptr);
 // The same, into an image instead of a file.
-bool RenderSceneToImage(Scene& scene, int width, int height, Image& out, std::string* error = nullptr);
+bool RenderSceneToImage(Scene& scene, int width, int height, Image& out, std::string* error = nullptr,
+                        const DrawList2D* overlay = nullptr);
 
 } // namespace nagar

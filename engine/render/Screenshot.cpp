@@ -8,7 +8,8 @@
 
 namespace nagar {
 
-bool RenderSceneToImage(Scene& scene, int width, int height, Image& out, std::string* error) {
+bool RenderSceneToImage(Scene& scene, int width, int height, Image& out, std::string* error,
+                        const DrawList2D* overlay) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         if (error)
             *error = "screenshot size " + std::to_string(width) + "x" + std::to_string(height) +
@@ -27,6 +28,7 @@ bool RenderSceneToImage(Scene& scene, int width, int height, Image& out, std::st
         Renderer renderer(scene.runtime());
         if (renderer.Init(error)) {
             renderer.SetOutputSize(width, height);
+            renderer.SetOverlay(overlay);
             renderer.DrawFrame(scene);
             ok = renderer.ReadPixels(out);
             if (!ok && error) *error = "the frame could not be read back";
@@ -36,9 +38,10 @@ bool RenderSceneToImage(Scene& scene, int width, int height, Image& out, std::st
     return ok;
 }
 
-bool RenderSceneToPng(Scene& scene, int width, int height, const std::string& path, std::string* error) {
+bool RenderSceneToPng(Scene& scene, int width, int height, const std::string& path, std::string* error,
+                      const DrawList2D* overlay) {
     Image img;
-    if (!RenderSceneToImage(scene, width, height, img, error)) return false;
+    if (!RenderSceneToImage(scene, width, height, img, error, overlay)) return false;
     return WritePng(path, img, error);
 }
 

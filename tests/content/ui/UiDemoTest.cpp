@@ -81,8 +81,9 @@ TEST_F(UiDemoScene, FarsiRunsRightToLeftJoinedAndNepaliFormsConjuncts) {
     ASSERT_FALSE(farsi.lines.empty());
     EXPECT_TRUE(farsi.lines[0].rightToLeft);
     // The first character in reading order is drawn right-most.
-    auto first = std::min_element(farsi.glyphs.begin(), farsi.glyphs.end(),
-                                  [](const ui::ShapedGlyph& a, const ui::ShapedGlyph& b) { return a.cluster < b.cluster; });
+    auto first = std::min_element(
+        farsi.glyphs.begin(), farsi.glyphs.end(),
+        [](const ui::ShapedGlyph& a, const ui::ShapedGlyph& b) { return a.cluster < b.cluster; });
     for (const ui::ShapedGlyph& g : farsi.glyphs) EXPECT_LE(g.x, first->x);
     // Joined letters take their initial, medial and final forms, not the isolated ones the
     // font maps the characters to.
