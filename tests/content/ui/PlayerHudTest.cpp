@@ -62,8 +62,11 @@ TEST_F(HudFixture, HoldersKeepTheChildOrderComponentsReachByIndex) {
         int index;
         const char* button;
     };
-    const IndexCase cases[] = {{"Vehicle", 5, "A"}, {"Vehicle", 6, "D"}, {"EnteringVehicle", 0, "F"},
-                               {"EnteringVehicle", 1, "F"}, {"EnteringVehicle", 4, "F"}};
+    const IndexCase cases[] = {{"Vehicle", 5, "A"},
+                               {"Vehicle", 6, "D"},
+                               {"EnteringVehicle", 0, "F"},
+                               {"EnteringVehicle", 1, "F"},
+                               {"EnteringVehicle", 4, "F"}};
     for (const IndexCase& c : cases) {
         SCOPED_TRACE(std::string(c.holder) + " " + std::to_string(c.index));
         auto* b = Child(c.holder, c.index).GetComponent<ui::OnScreenButton>();
@@ -72,10 +75,12 @@ TEST_F(HudFixture, HoldersKeepTheChildOrderComponentsReachByIndex) {
     }
     EXPECT_EQ(hud.bikeSteerButts[0].Get(), &Child("Vehicle", 5));
     EXPECT_EQ(hud.bikeSteerButts[1].Get(), &Child("Vehicle", 6));
-    for (const Ref<SceneObject>& b : hud.enterButtons) EXPECT_FALSE(b->activeSelf()) << "enter buttons wait for a vehicle";
+    for (const Ref<SceneObject>& b : hud.enterButtons)
+        EXPECT_FALSE(b->activeSelf()) << "enter buttons wait for a vehicle";
 
     ASSERT_GE(hud.butts.size(), 2u);
-    EXPECT_EQ(hud.butts[0]->transform().parent()->gameObject().GetComponent<ui::CanvasGroup>(), hud.canvasGroup.Get())
+    EXPECT_EQ(hud.butts[0]->transform().parent()->gameObject().GetComponent<ui::CanvasGroup>(),
+              hud.canvasGroup.Get())
         << "the HUD canvas is found from butts[0]";
     EXPECT_NE(hud.butts[0].Get(), hud.butts[1].Get());
     ASSERT_EQ(hud.controlButts.size(), 3u);
@@ -91,8 +96,11 @@ TEST_F(HudFixture, OnFootButtonsSendTheirVirtualButtons) {
         const char* object;
         const char* button;
     };
-    const Case cases[] = {{"ViewButton", "V"}, {"JumpButton", "Jump"}, {"RunButton", "LeftShift"},
-                          {"AimButton", "E"},  {"PunchButton", "Q"}};
+    const Case cases[] = {{"ViewButton", "V"},
+                          {"JumpButton", "Jump"},
+                          {"RunButton", "LeftShift"},
+                          {"AimButton", "E"},
+                          {"PunchButton", "Q"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);
         SceneObject* o = scene.Find(c.object);
@@ -132,7 +140,7 @@ TEST_F(HudFixture, DrawsOverTheScene) {
     Camera& camera = cam.AddComponent<Camera>();
     camera.clearFlags = CameraClearFlags::SolidColor;
     camera.backgroundColor = {0.45f, 0.55f, 0.6f, 1};
-    // Riding controls faded half in, so both sets show in one picture.
+    // NAGAR_SHOT_RIDING draws the riding controls instead of the on-foot ones.
     bool riding = std::getenv("NAGAR_SHOT_RIDING") != nullptr;
     if (riding) {
         hud.bikeCanvas->alpha = 1;
@@ -167,8 +175,10 @@ TEST_F(HudFixture, DrawsOverTheScene) {
     // The joystick's rim and the jump button's rim stand out from the scene behind them.
     ui::UiRect* stick = hud.joystick->GetComponent<ui::UiRect>();
     ui::Rect s = stick->screenRect();
-    EXPECT_GT(brightness({s.xMin + 3, s.center().y}), background + 60);
-    ui::UiRect* jump = scene.Find("JumpButton")->GetComponent<ui::UiRect>();
+    if (!riding) {
+        EXPECT_GT(brightness({s.xMin + 3, s.center().y}), background + 60);
+    }
+    ui::UiRect* jump = scene.Find(riding ? "Brake" : "JumpButton")->GetComponent<ui::UiRect>();
     int brightest = 0;
     for (float x = jump->screenRect().xMin; x < jump->screenRect().xMax; x += 1)
         brightest = std::max(brightest, brightness({x, jump->screenRect().center().y}));
