@@ -33,8 +33,9 @@ SceneObject& BoneOf(SceneObject& root, const char* name) {
 // rig so clip paths never land on it.
 struct Segments {
     BuiltHumanoid& out;
-    void Add(SceneObject& bone, const char* name, std::shared_ptr<Mesh> mesh, const std::shared_ptr<Material>& m,
-             const Vec3& at, const Vec3& scale = Vec3::One(), const Vec3& euler = Vec3{}) {
+    void Add(SceneObject& bone, const char* name, std::shared_ptr<Mesh> mesh,
+             const std::shared_ptr<Material>& m, const Vec3& at, const Vec3& scale = Vec3::One(),
+             const Vec3& euler = Vec3{}) {
         SceneObject& o = bone.AddChild(name);
         o.SetLayer(bone.layer());
         o.transform().SetLocalPosition(at);
@@ -190,10 +191,12 @@ BuiltHumanoid BuildHumanoid(SceneObject& root, const HumanoidLook& look,
         seg.Add(arm, "Sleeve", Mesh::Capsule(0.058f, b.upperArm + 0.06f, 12, 4), mat.shirt,
                 {side * b.upperArm * 0.5f, 0, 0}, Vec3::One(), alongX);
         seg.Add(forearm, "Forearm", Mesh::Capsule(0.044f, b.forearm + 0.05f, 12, 4),
-                look.shortSleeves ? mat.skin : mat.shirt, {side * b.forearm * 0.5f, 0, 0}, Vec3::One(), alongX);
+                look.shortSleeves ? mat.skin : mat.shirt, {side * b.forearm * 0.5f, 0, 0}, Vec3::One(),
+                alongX);
         seg.Add(hand, "Palm", Mesh::Sphere(0.5f, 10, 8), mat.skin, {side * b.hand * 0.4f, 0, 0.005f},
                 {b.hand * 0.85f, 0.045f, 0.09f});
-        seg.Add(upLeg, "Thigh", Mesh::Capsule(0.082f, thigh + 0.1f, 14, 4), mat.trousers, {0, -thigh * 0.5f, 0});
+        seg.Add(upLeg, "Thigh", Mesh::Capsule(0.082f, thigh + 0.1f, 14, 4), mat.trousers,
+                {0, -thigh * 0.5f, 0});
         seg.Add(leg, "Shin", Mesh::Capsule(0.062f, shin + 0.05f, 12, 4), mat.trousers, {0, -shin * 0.5f, 0});
         seg.Add(foot, "Shoe", Mesh::Box({0.1f, b.footHeight + 0.02f, b.toeForward + 0.15f}), mat.shoes,
                 {0, -b.footHeight * 0.45f, b.toeForward * 0.5f - 0.03f});

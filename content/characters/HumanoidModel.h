@@ -22,13 +22,13 @@ class SceneObject;
 class Transform;
 
 struct HumanoidLook {
-    HumanoidBody body;                     // proportions, skin, shirt and trouser colours
+    HumanoidBody body; // proportions, skin, shirt and trouser colours
     Vec3 hairColour{0.12f, 0.09f, 0.07f};
     Vec3 shoeColour{0.15f, 0.13f, 0.12f};
-    bool shortSleeves = true;              // forearms in skin
-    float totalMass = 70.0f;               // kg over the ragdoll bodies
-    int ragdollLayer = 11;                 // "OtherRagdoll": off the ground probes' layers 0 and 2
-    int rootLayer = 8;                     // "Player"
+    bool shortSleeves = true; // forearms in skin
+    float totalMass = 70.0f;  // kg over the ragdoll bodies
+    int ragdollLayer = 11;    // "OtherRagdoll": off the ground probes' layers 0 and 2
+    int rootLayer = 8;        // "Player"
 };
 
 // The materials of one character, in the order the body uses them.
@@ -54,8 +54,8 @@ struct BuiltHumanoid {
 };
 
 // Ragdoll masses as fractions of the whole, in bodyParts order.
-inline constexpr float kRagdollMassShare[11] = {0.184f, 0.243f, 0.079f, 0.036f, 0.026f, 0.121f, 0.064f,
-                                                0.036f, 0.026f, 0.121f, 0.064f};
+inline constexpr float kRagdollMassShare[11] = {0.184f, 0.243f, 0.079f, 0.036f, 0.026f, 0.121f,
+                                                0.064f, 0.036f, 0.026f, 0.121f, 0.064f};
 
 // Builds the character under `root` (which becomes tagged by the caller). The animator gets
 // `controller` when one is given.

@@ -21,8 +21,10 @@ struct Pose {
 };
 
 const std::map<std::string, Vec3>& Relaxed() {
-    static const std::map<std::string, Vec3> kRelaxed = {
-        {"LeftArm", {-4, 0, 76}}, {"RightArm", {-4, 0, -76}}, {"LeftForeArm", {0, 16, 0}}, {"RightForeArm", {0, -16, 0}}};
+    static const std::map<std::string, Vec3> kRelaxed = {{"LeftArm", {-4, 0, 76}},
+                                                         {"RightArm", {-4, 0, -76}},
+                                                         {"LeftForeArm", {0, 16, 0}},
+                                                         {"RightForeArm", {0, -16, 0}}};
     return kRelaxed;
 }
 
@@ -54,9 +56,9 @@ std::shared_ptr<const AnimationClip> Build(const ClipSpec& spec, const HumanoidB
         for (const std::string& n : names) {
             auto it = p.bones.find(n);
             auto relaxed = Relaxed().find(n);
-            row.euler.push_back(it != p.bones.end()           ? it->second
+            row.euler.push_back(it != p.bones.end()          ? it->second
                                 : relaxed != Relaxed().end() ? relaxed->second
-                                                              : Vec3{});
+                                                             : Vec3{});
         }
         t.rows.push_back(std::move(row));
         hips.values.push_back(Vec3{0, body.hipsHeight, 0} + p.hips);
@@ -199,9 +201,7 @@ ClipSpec StrafeRight(std::string name, float length, float distance, float reach
           {"Spine", {3, 0, -3}}},
          {0.01f, 0, 0}},
         {l * 0.5f,
-         {{"RightUpLeg", {0, 0, reach * 0.7f}},
-          {"LeftUpLeg", {0, 0, -reach * 0.7f}},
-          {"Spine", {3, 0, 0}}},
+         {{"RightUpLeg", {0, 0, reach * 0.7f}}, {"LeftUpLeg", {0, 0, -reach * 0.7f}}, {"Spine", {3, 0, 0}}},
          {0, -0.04f, 0}},
         {l * 0.75f,
          {{"LeftUpLeg", {-10, 0, -3}},
@@ -275,7 +275,9 @@ Pose Standing(float time) { return {time, {}, {}}; }
 ClipSpec StandBack(float h) {
     ClipSpec c{"stand_back", false, kGetUpLength, {}, {}, {}};
     c.poses = {
-        {0.0f, {{"Hips", {-88, 0, 0}}, {"LeftArm", {0, 0, 70}}, {"RightArm", {0, 0, -70}}}, {0, 0.12f - h, -0.55f}},
+        {0.0f,
+         {{"Hips", {-88, 0, 0}}, {"LeftArm", {0, 0, 70}}, {"RightArm", {0, 0, -70}}},
+         {0, 0.12f - h, -0.55f}},
         {0.8f,
          {{"Hips", {-35, 0, 0}},
           {"Spine", {30, 0, 0}},
@@ -566,13 +568,11 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
 
     AnimatorController c;
     c.name = "PlayerController";
-    c.parameters = {{"moveX", AnimatorParameterType::Float, 0},
-                    {"moveY", AnimatorParameterType::Float, 0},
-                    {"AimAngle", AnimatorParameterType::Float, 0},
-                    {"BikeMirror", AnimatorParameterType::Bool, 0},
-                    {"BikeLeg", AnimatorParameterType::Bool, 0},
-                    {"GetUpFromBack", AnimatorParameterType::Bool, 0},
-                    {"GetUpFromBelly", AnimatorParameterType::Bool, 0}};
+    c.parameters = {
+        {"moveX", AnimatorParameterType::Float, 0},        {"moveY", AnimatorParameterType::Float, 0},
+        {"AimAngle", AnimatorParameterType::Float, 0},     {"BikeMirror", AnimatorParameterType::Bool, 0},
+        {"BikeLeg", AnimatorParameterType::Bool, 0},       {"GetUpFromBack", AnimatorParameterType::Bool, 0},
+        {"GetUpFromBelly", AnimatorParameterType::Bool, 0}};
     // Upper-body layers keep the legs of the layers below.
     const std::vector<std::string> upperBody = {std::string(kRigPrefix) + "Spine1"};
 
@@ -633,7 +633,9 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
             Blow("Uppercut", 0.8f, 0.3f, {{"RightArm", {-5, 0, -75}}, {"Spine", {18, -10, 0}}},
                  {{"RightArm", {-120, 0, -70}}, {"RightForeArm", {0, -95, 0}}, {"Spine", {-6, -15, 0}}}),
             Blow("Kicking", 0.9f, 0.35f, {{"RightUpLeg", {-75, 0, 0}}, {"RightLeg", {100, 0, 0}}},
-                 {{"RightUpLeg", {-85, 0, 0}}, {"RightLeg", {10, 0, 0}}, {"RightFoot", {20, 0, 0}},
+                 {{"RightUpLeg", {-85, 0, 0}},
+                  {"RightLeg", {10, 0, 0}},
+                  {"RightFoot", {20, 0, 0}},
                   {"Spine", {-10, -10, 0}}}),
             Blow("KickingLow", 0.8f, 0.3f, {{"RightUpLeg", {-40, 0, 10}}, {"RightLeg", {80, 0, 0}}},
                  {{"RightUpLeg", {-45, 0, 15}}, {"RightLeg", {5, 0, 0}}, {"Spine", {-5, -15, 0}}}),

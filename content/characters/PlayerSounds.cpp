@@ -78,24 +78,22 @@ std::shared_ptr<AudioClip> Yell(int variant) {
 std::shared_ptr<AudioClip> Grunt(int variant) {
     double pitch = 150.0 + 25.0 * variant;
     float length = 0.22f + 0.04f * float(variant);
-    return AudioClip::Synthesize("Hit" + std::to_string(variant), length, kPlayerSoundRate,
-                                 [pitch, length, variant](double t) {
-                                     double p = pitch * (1.0 - 0.25 * t / length);
-                                     float breath = Noise(uint32_t(t * kPlayerSoundRate) + 977u * uint32_t(variant));
-                                     return (Voice(t, p, 550, 1000) + 0.12f * breath) *
-                                            Envelope(t, 0.01, length) * 0.9f;
-                                 });
+    return AudioClip::Synthesize(
+        "Hit" + std::to_string(variant), length, kPlayerSoundRate, [pitch, length, variant](double t) {
+            double p = pitch * (1.0 - 0.25 * t / length);
+            float breath = Noise(uint32_t(t * kPlayerSoundRate) + 977u * uint32_t(variant));
+            return (Voice(t, p, 550, 1000) + 0.12f * breath) * Envelope(t, 0.01, length) * 0.9f;
+        });
 }
 
 std::shared_ptr<AudioClip> Effort(int variant) {
     double pitch = 130.0 + 15.0 * variant;
-    return AudioClip::Synthesize("GetUp" + std::to_string(variant), 0.6f, kPlayerSoundRate,
-                                 [pitch, variant](double t) {
-                                     double p = pitch * (1.0 + 0.1 * std::sin(kPi * t / 0.6));
-                                     float breath = Noise(uint32_t(t * kPlayerSoundRate) + 31u * uint32_t(variant));
-                                     return (0.6f * Voice(t, p, 500, 900) + 0.2f * breath) *
-                                            Envelope(t, 0.06, 0.6) * 0.7f;
-                                 });
+    return AudioClip::Synthesize(
+        "GetUp" + std::to_string(variant), 0.6f, kPlayerSoundRate, [pitch, variant](double t) {
+            double p = pitch * (1.0 + 0.1 * std::sin(kPi * t / 0.6));
+            float breath = Noise(uint32_t(t * kPlayerSoundRate) + 31u * uint32_t(variant));
+            return (0.6f * Voice(t, p, 500, 900) + 0.2f * breath) * Envelope(t, 0.06, 0.6) * 0.7f;
+        });
 }
 
 } // namespace

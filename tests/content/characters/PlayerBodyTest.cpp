@@ -151,10 +151,13 @@ TEST(PlayerController, HasTheLayersStatesAndParametersThePlayerUses) {
         {2, "NoStand", {"stand_back", "stand_front"}},
         {3, "NoAim", {}},
         {4, "NoGun", {}},
-        {5, "NoAction",
-         {"NoAction", "PunchHead", "PunchHeadRight", "KickingLow", "CrossPunch", "Uppercut", "Kicking", "HeadHitLeft",
-          "HeadHitRight"}},
-        {6, "NoVehicle", {"EnteringCar", "ExitingCar", "NoVehicle", "Sitting", "Lifting", "Riding", "GetOff", "Helmet"}},
+        {5,
+         "NoAction",
+         {"NoAction", "PunchHead", "PunchHeadRight", "KickingLow", "CrossPunch", "Uppercut", "Kicking",
+          "HeadHitLeft", "HeadHitRight"}},
+        {6,
+         "NoVehicle",
+         {"EnteringCar", "ExitingCar", "NoVehicle", "Sitting", "Lifting", "Riding", "GetOff", "Helmet"}},
         {7, "NoGesture", {"HelmetOff"}},
         {8, "DoNoJump", {"Jump", "DoNoJump"}},
         {9, "NoHoldGun", {}},
@@ -179,10 +182,11 @@ TEST(PlayerController, HasTheLayersStatesAndParametersThePlayerUses) {
         const char* name;
         AnimatorParameterType type;
     };
-    const ParamCase params[] = {{"moveX", AnimatorParameterType::Float},      {"moveY", AnimatorParameterType::Float},
-                                {"AimAngle", AnimatorParameterType::Float},   {"BikeMirror", AnimatorParameterType::Bool},
-                                {"BikeLeg", AnimatorParameterType::Bool},     {"GetUpFromBack", AnimatorParameterType::Bool},
-                                {"GetUpFromBelly", AnimatorParameterType::Bool}};
+    const ParamCase params[] = {
+        {"moveX", AnimatorParameterType::Float},        {"moveY", AnimatorParameterType::Float},
+        {"AimAngle", AnimatorParameterType::Float},     {"BikeMirror", AnimatorParameterType::Bool},
+        {"BikeLeg", AnimatorParameterType::Bool},       {"GetUpFromBack", AnimatorParameterType::Bool},
+        {"GetUpFromBelly", AnimatorParameterType::Bool}};
     for (const ParamCase& p : params) {
         int i = c->FindParameter(p.name);
         ASSERT_GE(i, 0) << p.name;
@@ -205,7 +209,9 @@ struct AnimatedPlayer : PlayerFixture {
         BuildHumanoid(player, {}, MakePlayerController());
         animator = player.GetComponent<Animator>();
     }
-    float AngleFromRest(const char* bone) { return Quat::Angle(Quat::Identity(), Bone(bone).localRotation()); }
+    float AngleFromRest(const char* bone) {
+        return Quat::Angle(Quat::Identity(), Bone(bone).localRotation());
+    }
 };
 
 TEST_F(AnimatedPlayer, WalkingBlendIsIdleAtRestAndWalksForwardAtFullStick) {
@@ -354,15 +360,17 @@ TEST(PlayerLooks, PosesDrawTheFigure) {
     sun.transform().SetRotation(Quat::Euler(40, -30, 0));
     sun.AddComponent<Light>(LightType::Directional);
     SceneObject& ground = scene.CreateObject("Ground");
-    ground.AddComponent<MeshRenderer>(Mesh::Plane(40, 40), std::make_shared<Material>("G", Vec4{0.5f, 0.55f, 0.5f, 1}));
+    ground.AddComponent<MeshRenderer>(Mesh::Plane(40, 40),
+                                      std::make_shared<Material>("G", Vec4{0.5f, 0.55f, 0.5f, 1}));
     auto controller = MakePlayerController();
     struct Pose {
         const char* state;
         float at;
         float moveY;
     };
-    const Pose poses[] = {{"Walking", 0.0f, 0}, {"Walking", 0.25f, 1}, {"Running", 0.0f, 1}, {"Combat", 0.0f, 0},
-                          {"Jump", 0.25f, 0},   {"Sitting", 0.0f, 0},  {"stand_back", 0.9f, 0}, {"CrossPunch", 0.24f, 0}};
+    const Pose poses[] = {{"Walking", 0.0f, 0},    {"Walking", 0.25f, 1},   {"Running", 0.0f, 1},
+                          {"Combat", 0.0f, 0},     {"Jump", 0.25f, 0},      {"Sitting", 0.0f, 0},
+                          {"stand_back", 0.9f, 0}, {"CrossPunch", 0.24f, 0}};
     int i = 0;
     for (const Pose& p : poses) {
         SceneObject& o = scene.CreateObject(p.state);
@@ -385,7 +393,8 @@ TEST(PlayerLooks, PosesDrawTheFigure) {
     Image img;
     std::string error;
     if (!RenderSceneToImage(scene, 1600, 500, img, &error)) GTEST_SKIP() << error;
-    if (const char* dir = std::getenv("NAGAR_SHOT_DIR")) RenderSceneToPng(scene, 1600, 500, std::string(dir) + "/poses.png");
+    if (const char* dir = std::getenv("NAGAR_SHOT_DIR"))
+        RenderSceneToPng(scene, 1600, 500, std::string(dir) + "/poses.png");
     // The middle of the picture holds figures: pixels differing from the ground's and the sky's.
     int figure = 0;
     for (int x = 0; x < img.width; x += 4) {
