@@ -78,8 +78,8 @@ void AddRenderer(SceneObject& object, const MeshMerge& merge, CityInfo& info) {
 void Flat(MeshMerge& m, int slot, const GroundRect& r, float y, float tile) {
     if (r.width() <= 0 || r.depth() <= 0) return;
     auto uv = [tile](float x, float z) { return Vec2{x / tile, z / tile}; };
-    m.AddQuad(slot, {r.minX, y, r.minZ}, {r.maxX, y, r.minZ}, {r.maxX, y, r.maxZ}, {r.minX, y, r.maxZ}, Vec3::Up(),
-              uv(r.minX, r.minZ), uv(r.maxX, r.minZ), uv(r.maxX, r.maxZ), uv(r.minX, r.maxZ));
+    m.AddQuad(slot, {r.minX, y, r.minZ}, {r.maxX, y, r.minZ}, {r.maxX, y, r.maxZ}, {r.minX, y, r.maxZ},
+              Vec3::Up(), uv(r.minX, r.minZ), uv(r.maxX, r.minZ), uv(r.maxX, r.maxZ), uv(r.minX, r.maxZ));
 }
 
 // The band between two nested rectangles.
@@ -104,8 +104,8 @@ std::vector<GroundRect> Without(const GroundRect& r, const GroundRect& hole) {
 }
 
 // A raised slab with kerb-stone sides: the block pads and promenades.
-void Pad(MeshMerge& m, const CityPalette& p, const GroundRect& pad, float top, float bottom, bool pavementRing,
-         const GroundRect& inner) {
+void Pad(MeshMerge& m, const CityPalette& p, const GroundRect& pad, float top, float bottom,
+         bool pavementRing, const GroundRect& inner) {
     m.AddBox(m.Slot(p.kerb), {pad.minX, bottom, pad.minZ}, {pad.maxX, top, pad.maxZ}, kFaceSides, {1, 1});
     const GroundRect strip = pad.Shrunk(kKerbStrip);
     Ring(m, m.Slot(p.kerb), pad, strip, top, 1);
@@ -117,15 +117,17 @@ void Pad(MeshMerge& m, const CityPalette& p, const GroundRect& pad, float top, f
 
 // A rectangle on a road given in the road's own frame: `a` along it from `origin`, `s` across
 // it (positive to the right of `dir`).
-void RoadMark(MeshMerge& m, int slot, const Vec3& origin, const Vec3& dir, float a0, float a1, float s0, float s1) {
+void RoadMark(MeshMerge& m, int slot, const Vec3& origin, const Vec3& dir, float a0, float a1, float s0,
+              float s1) {
     const Vec3 right = Vec3::Cross(Vec3::Up(), dir);
     auto at = [&](float a, float s) { return origin + dir * a + right * s + Vec3{0, kMarkingY, 0}; };
     m.AddQuad(slot, at(a0, s0), at(a1, s0), at(a1, s1), at(a0, s1), Vec3::Up());
 }
 
-void Dashes(MeshMerge& m, int slot, const Vec3& origin, const Vec3& dir, float from, float to, float dash, float gap,
-            float s, float width) {
-    for (float a = from; a + dash <= to; a += dash + gap) RoadMark(m, slot, origin, dir, a, a + dash, s - width * 0.5f, s + width * 0.5f);
+void Dashes(MeshMerge& m, int slot, const Vec3& origin, const Vec3& dir, float from, float to, float dash,
+            float gap, float s, float width) {
+    for (float a = from; a + dash <= to; a += dash + gap)
+        RoadMark(m, slot, origin, dir, a, a + dash, s - width * 0.5f, s + width * 0.5f);
 }
 
 void Road(MeshMerge& m, const CityPalette& p, const RoadPlan& r) {
@@ -138,7 +140,8 @@ void Road(MeshMerge& m, const CityPalette& p, const RoadPlan& r) {
     // Zebra crossings at both ends, kerb to kerb; stop lines before them on the incoming lanes.
     for (int end = 0; end < 2; ++end) {
         const float a0 = end == 0 ? 1.0f : length - 4.0f, a1 = a0 + 3.0f;
-        for (float s = -half + 0.6f; s + 0.5f <= half - 0.4f; s += 1.1f) RoadMark(m, white, r.start, dir, a0, a1, s, s + 0.5f);
+        for (float s = -half + 0.6f; s + 0.5f <= half - 0.4f; s += 1.1f)
+            RoadMark(m, white, r.start, dir, a0, a1, s, s + 0.5f);
         if (end == 0)
             RoadMark(m, white, r.start, dir, 4.6f, 5.0f, -half + 0.3f, 0.0f);
         else
@@ -172,7 +175,9 @@ void Tree(MeshMerge& m, const CityPalette& p, const Shapes& s, const TreePlan& t
 void Lamp(MeshMerge& m, const CityPalette& p, const Shapes& s, const LampPlan& l, float ground) {
     const float height = 6.5f, reach = 1.4f;
     const int pole = m.Slot(p.lampPole);
-    m.AddMesh(pole, *s.pole, Mat4::TRS(l.base + Vec3{0, ground + height * 0.5f, 0}, Quat::Identity(), {0.18f, height, 0.18f}));
+    m.AddMesh(
+        pole, *s.pole,
+        Mat4::TRS(l.base + Vec3{0, ground + height * 0.5f, 0}, Quat::Identity(), {0.18f, height, 0.18f}));
     const Vec3 top = l.base + Vec3{0, ground + height, 0};
     const Vec3 side = Vec3::Cross(Vec3::Up(), l.armDirection);
     auto box = [&](int slot, const Vec3& centre, float along, float up, float across) {
@@ -225,9 +230,10 @@ void Building(MeshMerge& m, const CityPalette& p, const BuildingPlan& b, float g
     if (b.setbackHeight > 0) {
         const GroundRect top = f.Shrunk(std::min(f.width(), f.depth()) * 0.15f);
         m.AddBox(m.Slot(p.roofFlat), {f.minX, lowTop, f.minZ}, {f.maxX, lowTop, f.maxZ}, kFaceTop, tile);
-        m.AddBox(walls, {top.minX, lowTop, top.minZ}, {top.maxX, ground + b.height, top.maxZ}, kFaceSides, tile);
-        m.AddBox(m.Slot(p.roofFlat), {top.minX, lowTop, top.minZ}, {top.maxX, ground + b.height, top.maxZ}, kFaceTop,
-                 {8, 8});
+        m.AddBox(walls, {top.minX, lowTop, top.minZ}, {top.maxX, ground + b.height, top.maxZ}, kFaceSides,
+                 tile);
+        m.AddBox(m.Slot(p.roofFlat), {top.minX, lowTop, top.minZ}, {top.maxX, ground + b.height, top.maxZ},
+                 kFaceTop, {8, 8});
     } else if (b.pitchedRoof) {
         // A gable roof with its ridge along the longer side and a small overhang.
         const float o = 0.35f, h0 = ground + b.height;
@@ -238,41 +244,60 @@ void Building(MeshMerge& m, const CityPalette& p, const BuildingPlan& b, float g
         if (ridgeX) {
             const float zc = (f.minZ + f.maxZ) * 0.5f, x0 = f.minX - o, x1 = f.maxX + o;
             const Vec3 r0{x0, h0 + rise, zc}, r1{x1, h0 + rise, zc};
-            const Vec3 nS = Vec3{0, span * 0.5f, -rise}.Normalized(), nN = Vec3{0, span * 0.5f, rise}.Normalized();
+            const Vec3 nS = Vec3{0, span * 0.5f, -rise}.Normalized(),
+                       nN = Vec3{0, span * 0.5f, rise}.Normalized();
             m.AddQuad(tiles, {x0, h0 - o * 0.6f, f.minZ - o}, {x1, h0 - o * 0.6f, f.minZ - o}, r1, r0, nS);
             m.AddQuad(tiles, {x1, h0 - o * 0.6f, f.maxZ + o}, {x0, h0 - o * 0.6f, f.maxZ + o}, r0, r1, nN);
-            m.AddTriangle(walls, {f.minX, h0, f.minZ}, {f.minX, h0, f.maxZ}, {f.minX, h0 + rise, zc}, Vec3::Left());
-            m.AddTriangle(walls, {f.maxX, h0, f.maxZ}, {f.maxX, h0, f.minZ}, {f.maxX, h0 + rise, zc}, Vec3::Right());
+            m.AddTriangle(walls, {f.minX, h0, f.minZ}, {f.minX, h0, f.maxZ}, {f.minX, h0 + rise, zc},
+                          Vec3::Left());
+            m.AddTriangle(walls, {f.maxX, h0, f.maxZ}, {f.maxX, h0, f.minZ}, {f.maxX, h0 + rise, zc},
+                          Vec3::Right());
         } else {
             const float xc = (f.minX + f.maxX) * 0.5f, z0 = f.minZ - o, z1 = f.maxZ + o;
             const Vec3 r0{xc, h0 + rise, z0}, r1{xc, h0 + rise, z1};
-            const Vec3 nW = Vec3{-rise, span * 0.5f, 0}.Normalized(), nE = Vec3{rise, span * 0.5f, 0}.Normalized();
+            const Vec3 nW = Vec3{-rise, span * 0.5f, 0}.Normalized(),
+                       nE = Vec3{rise, span * 0.5f, 0}.Normalized();
             m.AddQuad(tiles, {f.minX - o, h0 - o * 0.6f, z1}, {f.minX - o, h0 - o * 0.6f, z0}, r0, r1, nW);
             m.AddQuad(tiles, {f.maxX + o, h0 - o * 0.6f, z0}, {f.maxX + o, h0 - o * 0.6f, z1}, r1, r0, nE);
-            m.AddTriangle(walls, {f.maxX, h0, f.minZ}, {f.minX, h0, f.minZ}, {xc, h0 + rise, f.minZ}, Vec3::Back());
-            m.AddTriangle(walls, {f.minX, h0, f.maxZ}, {f.maxX, h0, f.maxZ}, {xc, h0 + rise, f.maxZ}, Vec3::Forward());
+            m.AddTriangle(walls, {f.maxX, h0, f.minZ}, {f.minX, h0, f.minZ}, {xc, h0 + rise, f.minZ},
+                          Vec3::Back());
+            m.AddTriangle(walls, {f.minX, h0, f.maxZ}, {f.maxX, h0, f.maxZ}, {xc, h0 + rise, f.maxZ},
+                          Vec3::Forward());
         }
     } else {
         m.AddBox(m.Slot(p.roofFlat), {f.minX, lowTop, f.minZ}, {f.maxX, lowTop, f.maxZ}, kFaceTop, {8, 8});
         // A parapet lip so flat roofs read as roofs from the street.
-        m.AddBox(m.Slot(p.kerb), {f.minX - 0.15f, lowTop - 0.1f, f.minZ - 0.15f}, {f.maxX + 0.15f, lowTop + 0.25f, f.maxZ + 0.15f},
-                 kFaceSides, {1, 1});
+        m.AddBox(m.Slot(p.kerb), {f.minX - 0.15f, lowTop - 0.1f, f.minZ - 0.15f},
+                 {f.maxX + 0.15f, lowTop + 0.25f, f.maxZ + 0.15f}, kFaceSides, {1, 1});
     }
     if (b.style == BuildingStyle::Shop && b.streetSide >= 0) {
         // The shop's awning over the pavement, above head height.
         const float y0 = ground + 3.0f, y1 = y0 + 0.3f, out = 1.8f, in = 0.6f;
         Vec3 lo, hi;
         switch (b.streetSide) {
-        case 0: lo = {f.minX + in, y0, f.minZ - out}; hi = {f.maxX - in, y1, f.minZ}; break;
-        case 2: lo = {f.minX + in, y0, f.maxZ}; hi = {f.maxX - in, y1, f.maxZ + out}; break;
-        case 3: lo = {f.minX - out, y0, f.minZ + in}; hi = {f.minX, y1, f.maxZ - in}; break;
-        default: lo = {f.maxX, y0, f.minZ + in}; hi = {f.maxX + out, y1, f.maxZ - in}; break;
+        case 0:
+            lo = {f.minX + in, y0, f.minZ - out};
+            hi = {f.maxX - in, y1, f.minZ};
+            break;
+        case 2:
+            lo = {f.minX + in, y0, f.maxZ};
+            hi = {f.maxX - in, y1, f.maxZ + out};
+            break;
+        case 3:
+            lo = {f.minX - out, y0, f.minZ + in};
+            hi = {f.minX, y1, f.maxZ - in};
+            break;
+        default:
+            lo = {f.maxX, y0, f.minZ + in};
+            hi = {f.maxX + out, y1, f.maxZ - in};
+            break;
         }
         m.AddBox(m.Slot(p.awnings[size_t(b.awning) % p.awnings.size()]), lo, hi, kFaceAll, {1, 1});
     }
 }
 
-void Pond(MeshMerge& m, const CityPalette& p, SceneObject& block, const BlockPlan& b, float ground, CityInfo& info) {
+void Pond(MeshMerge& m, const CityPalette& p, SceneObject& block, const BlockPlan& b, float ground,
+          CityInfo& info) {
     const GroundRect& q = b.pond;
     const float floorY = -0.8f, waterY = -0.15f, rim = 0.5f, rimTop = ground + 0.3f;
     const int stone = m.Slot(p.quay);
@@ -280,18 +305,19 @@ void Pond(MeshMerge& m, const CityPalette& p, SceneObject& block, const BlockPla
     const GroundRect outer = q.Shrunk(-rim);
     for (const GroundRect& r : Without(outer, q)) {
         m.AddBox(stone, {r.minX, ground, r.minZ}, {r.maxX, rimTop, r.maxZ}, kFaceAll & ~kFaceBottom, {1, 1});
-        AddStaticBox(block, Vec3{(r.minX + r.maxX) * 0.5f, (ground + rimTop) * 0.5f, (r.minZ + r.maxZ) * 0.5f},
+        AddStaticBox(block,
+                     Vec3{(r.minX + r.maxX) * 0.5f, (ground + rimTop) * 0.5f, (r.minZ + r.maxZ) * 0.5f},
                      {r.width(), rimTop - ground, r.depth()}, info);
     }
     // Inner walls face the water.
-    m.AddQuad(stone, {q.minX, floorY, q.minZ}, {q.maxX, floorY, q.minZ}, {q.maxX, ground, q.minZ}, {q.minX, ground, q.minZ},
-              Vec3::Forward());
-    m.AddQuad(stone, {q.maxX, floorY, q.maxZ}, {q.minX, floorY, q.maxZ}, {q.minX, ground, q.maxZ}, {q.maxX, ground, q.maxZ},
-              Vec3::Back());
-    m.AddQuad(stone, {q.minX, floorY, q.maxZ}, {q.minX, floorY, q.minZ}, {q.minX, ground, q.minZ}, {q.minX, ground, q.maxZ},
-              Vec3::Right());
-    m.AddQuad(stone, {q.maxX, floorY, q.minZ}, {q.maxX, floorY, q.maxZ}, {q.maxX, ground, q.maxZ}, {q.maxX, ground, q.minZ},
-              Vec3::Left());
+    m.AddQuad(stone, {q.minX, floorY, q.minZ}, {q.maxX, floorY, q.minZ}, {q.maxX, ground, q.minZ},
+              {q.minX, ground, q.minZ}, Vec3::Forward());
+    m.AddQuad(stone, {q.maxX, floorY, q.maxZ}, {q.minX, floorY, q.maxZ}, {q.minX, ground, q.maxZ},
+              {q.maxX, ground, q.maxZ}, Vec3::Back());
+    m.AddQuad(stone, {q.minX, floorY, q.maxZ}, {q.minX, floorY, q.minZ}, {q.minX, ground, q.minZ},
+              {q.minX, ground, q.maxZ}, Vec3::Right());
+    m.AddQuad(stone, {q.maxX, floorY, q.minZ}, {q.maxX, floorY, q.maxZ}, {q.maxX, ground, q.maxZ},
+              {q.maxX, ground, q.minZ}, Vec3::Left());
     Flat(m, m.Slot(p.courtyard), q, floorY, 4);
     Flat(m, m.Slot(p.water), q, waterY, 8);
     AddStaticBox(block, q.Centre(floorY - 0.5f), {q.width(), 1.0f, q.depth()}, info);
@@ -308,7 +334,8 @@ void BuildBlock(CityBuild& cb, Scene& scene, MeshMerge& m, const BlockPlan& b) {
     CityInfo& info = *cb.info;
     const CityPalette& p = info.palette;
     const float ground = cb.params.kerbHeight;
-    SceneObject& block = Child(cb.root, scene, "Block " + std::to_string(b.ix) + "-" + std::to_string(b.iz), b.pad.Centre());
+    SceneObject& block =
+        Child(cb.root, scene, "Block " + std::to_string(b.ix) + "-" + std::to_string(b.iz), b.pad.Centre());
 
     Pad(m, p, b.pad, ground, 0, true, b.inner);
     // The raised pad is the walkable ground; around a pond it is four boxes round the hole.
@@ -320,7 +347,8 @@ void BuildBlock(CityBuild& cb, Scene& scene, MeshMerge& m, const BlockPlan& b) {
     const auto& plazaMaterial = b.district == District::Residential ? p.courtyard : p.plaza;
     for (const GroundRect& r : b.plazas) Flat(m, m.Slot(plazaMaterial), r, ground, 4);
     for (const GroundRect& lawn : b.lawns)
-        for (const GroundRect& r : b.hasPond ? Without(lawn, b.pond.Shrunk(-0.5f)) : std::vector<GroundRect>{lawn})
+        for (const GroundRect& r :
+             b.hasPond ? Without(lawn, b.pond.Shrunk(-0.5f)) : std::vector<GroundRect>{lawn})
             Flat(m, m.Slot(p.lawn), r, ground + kLawnOffset, 6);
     for (const GroundRect& r : b.paths) Flat(m, m.Slot(p.path), r, ground + kPathOffset, 4);
 
@@ -344,8 +372,8 @@ void BuildBlock(CityBuild& cb, Scene& scene, MeshMerge& m, const BlockPlan& b) {
     for (const StallPlan& st : b.stalls) {
         Stall(m, p, cb.shapes, st, ground);
         const bool turned = std::fabs(std::sin(st.yaw * kDeg2Rad)) > 0.7f;
-        AddStaticBox(props, st.centre + Vec3{0, ground + 0.5f, 0}, turned ? Vec3{1.1f, 1.0f, 2.6f} : Vec3{2.6f, 1.0f, 1.1f},
-                     info);
+        AddStaticBox(props, st.centre + Vec3{0, ground + 0.5f, 0},
+                     turned ? Vec3{1.1f, 1.0f, 2.6f} : Vec3{2.6f, 1.0f, 1.1f}, info);
     }
 }
 
@@ -372,7 +400,8 @@ void BuildChunkRow(CityBuild& cb, Scene& scene, int row) {
         for (const JunctionPlan& j : city.junctions)
             if (ChunkOf(j.lineX, n) == col && ChunkOf(j.lineZ, n) == row)
                 Flat(m, m.Slot(cb.info->palette.asphalt), j.area, 0, 16);
-        SceneObject& chunk = Child(cb.root, scene, "Chunk " + std::to_string(col) + "-" + std::to_string(row), {});
+        SceneObject& chunk =
+            Child(cb.root, scene, "Chunk " + std::to_string(col) + "-" + std::to_string(row), {});
         AddRenderer(chunk, m, *cb.info);
     }
 }
@@ -388,8 +417,8 @@ SceneObject& WaterBody(CityBuild& cb, Scene& scene, const char* name, const Grou
     trigger.SetCenter({0, (seaFloor - city.waterLevel) * 0.5f, 0});
     ++cb.info->colliders;
     MeshMerge m;
-    Flat(m, m.Slot(cb.info->palette.water), {r.minX - r.Centre().x, r.minZ - r.Centre().z, r.maxX - r.Centre().x,
-                                             r.maxZ - r.Centre().z}, 0, 20);
+    Flat(m, m.Slot(cb.info->palette.water),
+         {r.minX - r.Centre().x, r.minZ - r.Centre().z, r.maxX - r.Centre().x, r.maxZ - r.Centre().z}, 0, 20);
     AddRenderer(water, m, *cb.info);
     return water;
 }
@@ -480,11 +509,12 @@ void AddSlices(SceneBuild& build, std::shared_ptr<CityBuild> cb) {
     build.Add("city ground and water", [cb](Scene& scene) { BuildGround(*cb, scene); });
     const int chunks = (std::max(2, cb->params.blocks) + kChunkBlocks - 1) / kChunkBlocks;
     for (int row = 0; row < chunks; ++row)
-        build.Add("city blocks " + std::to_string(row + 1) + "/" + std::to_string(chunks), [cb, row, chunks](Scene& scene) {
-            if (!cb->layout) return;
-            BuildChunkRow(*cb, scene, row);
-            if (row == chunks - 1) FinishCounts(*cb->info, scene);
-        });
+        build.Add("city blocks " + std::to_string(row + 1) + "/" + std::to_string(chunks),
+                  [cb, row, chunks](Scene& scene) {
+                      if (!cb->layout) return;
+                      BuildChunkRow(*cb, scene, row);
+                      if (row == chunks - 1) FinishCounts(*cb->info, scene);
+                  });
 }
 
 } // namespace
@@ -499,7 +529,8 @@ Vec3 LaneCentre(const RoadPlan& r, bool forward, int lane, float t) {
     return Vec3::Lerp(a, b, t) + right * (r.laneWidth * (float(lane) + 0.5f));
 }
 
-void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info, uint64_t seed, const CityParams& params) {
+void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info, uint64_t seed,
+                   const CityParams& params) {
     auto cb = std::make_shared<CityBuild>();
     cb->info = info ? std::move(info) : std::make_shared<CityInfo>();
     cb->params = params;

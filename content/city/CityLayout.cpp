@@ -40,10 +40,14 @@ int Nearest(int n, float f) { return Clamp(int(std::floor(f * float(n))), 0, n -
 // A lot along one side of the block's inner rectangle: `along` runs parallel to the street.
 GroundRect LotOnSide(const GroundRect& inner, int side, float a0, float a1, float depth) {
     switch (side) {
-    case kSouth: return {a0, inner.minZ, a1, inner.minZ + depth};
-    case kNorth: return {a0, inner.maxZ - depth, a1, inner.maxZ};
-    case kWest: return {inner.minX, a0, inner.minX + depth, a1};
-    default: return {inner.maxX - depth, a0, inner.maxX, a1};
+    case kSouth:
+        return {a0, inner.minZ, a1, inner.minZ + depth};
+    case kNorth:
+        return {a0, inner.maxZ - depth, a1, inner.maxZ};
+    case kWest:
+        return {inner.minX, a0, inner.minX + depth, a1};
+    default:
+        return {inner.maxX - depth, a0, inner.maxX, a1};
     }
 }
 
@@ -71,7 +75,8 @@ private:
 
     void Grid(CityLayout& city) {
         const int n = p_.blocks;
-        for (int i = 0; i <= n; ++i) city.lineWidths.push_back(city.IsAvenue(i) ? p_.avenueWidth : p_.streetWidth);
+        for (int i = 0; i <= n; ++i)
+            city.lineWidths.push_back(city.IsAvenue(i) ? p_.avenueWidth : p_.streetWidth);
         city.lines.push_back(0);
         for (int i = 0; i < n; ++i)
             city.lines.push_back(city.lines.back() + city.lineWidths[size_t(i)] * 0.5f + p_.blockSize +
@@ -89,7 +94,8 @@ private:
     District DistrictOf(int ix, int iz) const {
         const int n = p_.blocks;
         const float fx = (float(ix) + 0.5f) / float(n), fz = (float(iz) + 0.5f) / float(n);
-        if (ix == Nearest(n, kMarketPlaza.x) && iz == Nearest(n, kMarketPlaza.y)) return District::MarketPlaza;
+        if (ix == Nearest(n, kMarketPlaza.x) && iz == Nearest(n, kMarketPlaza.y))
+            return District::MarketPlaza;
         if (ix == Nearest(n, kFairPlaza.x) && iz == Nearest(n, kFairPlaza.y)) return District::Plaza;
         if (kDowntown.Has(fx, fz)) return District::Downtown;
         if (kPark.Has(fx, fz)) return District::Park;
@@ -108,12 +114,24 @@ private:
                  L[size_t(ix) + 1] - W[size_t(ix) + 1] * 0.5f, L[size_t(iz) + 1] - W[size_t(iz) + 1] * 0.5f};
         b.inner = b.pad.Shrunk(p_.pavementWidth);
         switch (b.district) {
-        case District::Downtown: Downtown(b); break;
-        case District::Market: Market(b, {}); break;
-        case District::MarketPlaza: Market(b, {kNorth}); break;
-        case District::Residential: Residential(b); break;
-        case District::Park: Park(b, ix == Nearest(p_.blocks, kPond.x) && iz == Nearest(p_.blocks, kPond.y)); break;
-        case District::Plaza: FairPlaza(b); break;
+        case District::Downtown:
+            Downtown(b);
+            break;
+        case District::Market:
+            Market(b, {});
+            break;
+        case District::MarketPlaza:
+            Market(b, {kNorth});
+            break;
+        case District::Residential:
+            Residential(b);
+            break;
+        case District::Park:
+            Park(b, ix == Nearest(p_.blocks, kPond.x) && iz == Nearest(p_.blocks, kPond.y));
+            break;
+        case District::Plaza:
+            FairPlaza(b);
+            break;
         }
         return b;
     }
@@ -154,7 +172,8 @@ private:
                                    {c.x, c.z, b.inner.maxX, b.inner.maxZ}};
         for (const GroundRect& lot : lots) {
             BuildingPlan t;
-            const float w = std::min(Range(24, 40), lot.width() - 4), d = std::min(Range(24, 40), lot.depth() - 4);
+            const float w = std::min(Range(24, 40), lot.width() - 4),
+                        d = std::min(Range(24, 40), lot.depth() - 4);
             // Towers stand toward the street corner of their lot, leaving a plaza behind.
             const float slackX = lot.width() - w, slackZ = lot.depth() - d;
             const float x0 = lot.minX + (lot.minX <= b.inner.minX ? Range(0, 2) : slackX - Range(0, 2));
@@ -200,15 +219,16 @@ private:
             const Vec3 c = yard.Centre();
             for (int i = 0; i < 6; ++i) {
                 const float angle = float(i) * 60.0f * kDeg2Rad;
-                b.trees.push_back({c + Vec3{std::cos(angle) * 16, 0, std::sin(angle) * 16 - 6}, Range(5, 6.5f),
-                                   Range(1.8f, 2.2f), i % 2 == 0});
+                b.trees.push_back({c + Vec3{std::cos(angle) * 16, 0, std::sin(angle) * 16 - 6},
+                                   Range(5, 6.5f), Range(1.8f, 2.2f), i % 2 == 0});
             }
             for (int i = 0; i < 4; ++i)
-                b.benches.push_back({c + Vec3{i < 2 ? -8.0f : 8.0f, 0, i % 2 ? 4.0f : -14.0f}, i < 2 ? 90.0f : 270.0f});
+                b.benches.push_back(
+                    {c + Vec3{i < 2 ? -8.0f : 8.0f, 0, i % 2 ? 4.0f : -14.0f}, i < 2 ? 90.0f : 270.0f});
             // Two rows of stalls facing each other, between the trees and the player's start.
             for (int i = 0; i < 6; ++i)
-                b.stalls.push_back({c + Vec3{i < 3 ? -7.0f : 7.0f, 0, 16.0f + 5.0f * float(i % 3)}, i < 3 ? 270.0f : 90.0f,
-                                    Pick(4)});
+                b.stalls.push_back({c + Vec3{i < 3 ? -7.0f : 7.0f, 0, 16.0f + 5.0f * float(i % 3)},
+                                    i < 3 ? 270.0f : 90.0f, Pick(4)});
         } else {
             b.plazas.push_back(b.inner);
             // A covered market hall in the courtyard.
@@ -238,10 +258,18 @@ private:
                 const float back = Range(0.5f, 2.0f);
                 h.footprint = lot;
                 switch (side) {
-                case kSouth: h.footprint.minZ += back; break;
-                case kNorth: h.footprint.maxZ -= back; break;
-                case kWest: h.footprint.minX += back; break;
-                default: h.footprint.maxX -= back; break;
+                case kSouth:
+                    h.footprint.minZ += back;
+                    break;
+                case kNorth:
+                    h.footprint.maxZ -= back;
+                    break;
+                case kWest:
+                    h.footprint.minX += back;
+                    break;
+                default:
+                    h.footprint.maxX -= back;
+                    break;
                 }
             }
             b.buildings.push_back(h);
@@ -272,7 +300,8 @@ private:
             return true;
         };
         for (int tries = 0, placed = 0; tries < 200 && placed < 36; ++tries) {
-            const float x = Range(b.inner.minX + 3, b.inner.maxX - 3), z = Range(b.inner.minZ + 3, b.inner.maxZ - 3);
+            const float x = Range(b.inner.minX + 3, b.inner.maxX - 3),
+                        z = Range(b.inner.minZ + 3, b.inner.maxZ - 3);
             if (!clear(x, z)) continue;
             b.trees.push_back({{x, 0, z}, Range(5, 9), Range(2, 3.4f), Chance(0.5f)});
             ++placed;
@@ -361,19 +390,23 @@ private:
         if (b.district == District::Park) return; // the park has its own trees
         if (avenueSide(b.iz))
             treesAlong(b.pad.minX, b.pad.maxX, [&](float x) {
-                b.trees.push_back({{x, 0, b.pad.minZ + treeIn}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
+                b.trees.push_back(
+                    {{x, 0, b.pad.minZ + treeIn}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
             });
         if (avenueSide(b.iz + 1))
             treesAlong(b.pad.minX, b.pad.maxX, [&](float x) {
-                b.trees.push_back({{x, 0, b.pad.maxZ - treeIn}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
+                b.trees.push_back(
+                    {{x, 0, b.pad.maxZ - treeIn}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
             });
         if (avenueSide(b.ix))
             treesAlong(b.pad.minZ, b.pad.maxZ, [&](float z) {
-                b.trees.push_back({{b.pad.minX + treeIn, 0, z}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
+                b.trees.push_back(
+                    {{b.pad.minX + treeIn, 0, z}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
             });
         if (avenueSide(b.ix + 1))
             treesAlong(b.pad.minZ, b.pad.maxZ, [&](float z) {
-                b.trees.push_back({{b.pad.maxX - treeIn, 0, z}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
+                b.trees.push_back(
+                    {{b.pad.maxX - treeIn, 0, z}, Range(4.5f, 6), Range(1.4f, 1.8f), Chance(0.5f)});
             });
     }
 
@@ -395,7 +428,9 @@ private:
         // Keep the walk to the car clear of lamp posts.
         auto& lamps = const_cast<BlockPlan*>(plaza)->lamps;
         lamps.erase(std::remove_if(lamps.begin(), lamps.end(),
-                                   [&](const LampPlan& l) { return std::fabs(l.base.x - x) < 7.0f && l.base.z > kerb - 2; }),
+                                   [&](const LampPlan& l) {
+                                       return std::fabs(l.base.x - x) < 7.0f && l.base.z > kerb - 2;
+                                   }),
                     lamps.end());
     }
 

@@ -30,9 +30,9 @@ enum class BuildingStyle { Tower, Shop, House, Apartment };
 
 struct BuildingPlan {
     GroundRect footprint;
-    float height = 10;      // to the top of the walls, from the pavement
+    float height = 10; // to the top of the walls, from the pavement
     BuildingStyle style = BuildingStyle::House;
-    int colour = 0;          // facade (or glass for towers) index
+    int colour = 0; // facade (or glass for towers) index
     // Towers: a narrower top storey group (setback) of this height, 0 for none.
     float setbackHeight = 0;
     bool pitchedRoof = false; // houses: ridge along the longer side
@@ -68,8 +68,8 @@ struct StallPlan {
 struct BlockPlan {
     int ix = 0, iz = 0; // grid position, 0 at the south-west
     District district = District::Residential;
-    GroundRect pad;     // the raised block, pavements included (kerb edge)
-    GroundRect inner;   // inside the pavements
+    GroundRect pad;   // the raised block, pavements included (kerb edge)
+    GroundRect inner; // inside the pavements
     std::vector<BuildingPlan> buildings;
     std::vector<TreePlan> trees;
     std::vector<BenchPlan> benches;
@@ -101,11 +101,11 @@ struct JunctionPlan {
 };
 
 struct CityParams {
-    int blocks = 9;          // per side
-    float blockSize = 110;   // kerb to kerb, pavements included
+    int blocks = 9;        // per side
+    float blockSize = 110; // kerb to kerb, pavements included
     float avenueWidth = 14;
     float streetWidth = 9;
-    int avenueEvery = 3;     // lines 0, 3, 6... are avenues (the outer lines too)
+    int avenueEvery = 3; // lines 0, 3, 6... are avenues (the outer lines too)
     float pavementWidth = 4;
     float kerbHeight = 0.15f;
     float promenadeWidth = 14; // along the water, beyond the outer avenue
@@ -120,9 +120,9 @@ struct CityLayout {
     std::vector<BlockPlan> blocks; // row by row from the south-west, x fastest
     std::vector<RoadPlan> roads;
     std::vector<JunctionPlan> junctions;
-    GroundRect streets;            // the grid out to the outer road edges
-    GroundRect land;               // ground box: streets plus the open land to the north and east
-    float quayX = 0, quayZ = 0;    // the water starts west of quayX and south of quayZ
+    GroundRect streets;         // the grid out to the outer road edges
+    GroundRect land;            // ground box: streets plus the open land to the north and east
+    float quayX = 0, quayZ = 0; // the water starts west of quayX and south of quayZ
     float waterLevel = -1.0f;
 
     // Where the game begins: on the market plaza, facing the kerb where a car can park.

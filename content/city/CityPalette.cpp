@@ -35,10 +35,10 @@ std::shared_ptr<Texture> WindowGrid() {
     for (int cy = 0; cy < kCells; ++cy)
         for (int cx = 0; cx < kCells; ++cx) {
             const int x = cx * kCellPx, y = cy * kCellPx;
-            Fill(t->image, x + 8, y + 5, x + 24, y + 24, {0.55f, 0.55f, 0.55f, 1}); // frame shade
-            Fill(t->image, x + 9, y + 6, x + 23, y + 23, {0.16f, 0.2f, 0.26f, 1});  // glass
-            Fill(t->image, x + 9, y + 6, x + 23, y + 9, {0.3f, 0.36f, 0.44f, 1});   // sky reflection
-            Fill(t->image, x + 15, y + 6, x + 17, y + 23, {0.5f, 0.5f, 0.5f, 1});   // mullion
+            Fill(t->image, x + 8, y + 5, x + 24, y + 24, {0.55f, 0.55f, 0.55f, 1});  // frame shade
+            Fill(t->image, x + 9, y + 6, x + 23, y + 23, {0.16f, 0.2f, 0.26f, 1});   // glass
+            Fill(t->image, x + 9, y + 6, x + 23, y + 9, {0.3f, 0.36f, 0.44f, 1});    // sky reflection
+            Fill(t->image, x + 15, y + 6, x + 17, y + 23, {0.5f, 0.5f, 0.5f, 1});    // mullion
             Fill(t->image, x + 7, y + 24, x + 25, y + 26, {0.85f, 0.85f, 0.85f, 1}); // sill
         }
     t->Apply();
@@ -90,10 +90,10 @@ std::shared_ptr<Texture> Shopfront(bool lit) {
         Fill(img, 92, 18, 116, 64, {0.8f, 0.65f, 0.45f, 1});
     } else {
         Fill(img, 0, 0, 128, 64, {0.93f, 0.9f, 0.84f, 1});
-        Fill(img, 0, 0, 128, 11, {0.62f, 0.28f, 0.22f, 1});  // fascia
-        Fill(img, 6, 14, 82, 58, {0.85f, 0.85f, 0.82f, 1});  // window frame
-        Fill(img, 8, 16, 80, 56, {0.2f, 0.25f, 0.3f, 1});    // glass
-        Fill(img, 8, 16, 80, 24, {0.36f, 0.42f, 0.5f, 1});   // reflection
+        Fill(img, 0, 0, 128, 11, {0.62f, 0.28f, 0.22f, 1});   // fascia
+        Fill(img, 6, 14, 82, 58, {0.85f, 0.85f, 0.82f, 1});   // window frame
+        Fill(img, 8, 16, 80, 56, {0.2f, 0.25f, 0.3f, 1});     // glass
+        Fill(img, 8, 16, 80, 24, {0.36f, 0.42f, 0.5f, 1});    // reflection
         Fill(img, 90, 16, 118, 64, {0.85f, 0.85f, 0.82f, 1}); // door frame
         Fill(img, 92, 18, 116, 64, {0.38f, 0.26f, 0.18f, 1}); // door
         Fill(img, 0, 58, 90, 64, {0.55f, 0.55f, 0.55f, 1});   // stall riser
@@ -185,8 +185,8 @@ CityPalette MakeCityPalette(uint64_t seed) {
     auto windows = WindowGrid();
     auto windowsLit = LitWindows(random, false);
     static const Vec4 kWalls[] = {
-        {0.9f, 0.8f, 0.62f, 1},  // sand
-        {0.95f, 0.91f, 0.8f, 1}, // cream
+        {0.9f, 0.8f, 0.62f, 1},   // sand
+        {0.95f, 0.91f, 0.8f, 1},  // cream
         {0.96f, 0.77f, 0.62f, 1}, // peach
         {0.93f, 0.66f, 0.58f, 1}, // salmon
         {0.72f, 0.87f, 0.76f, 1}, // mint
@@ -203,7 +203,8 @@ CityPalette MakeCityPalette(uint64_t seed) {
     }
     auto glass = GlassGrid();
     auto glassLit = LitWindows(random, true);
-    static const Vec4 kGlass[] = {{0.75f, 0.88f, 1.0f, 1}, {0.72f, 0.95f, 0.92f, 1}, {0.95f, 0.86f, 0.74f, 1}};
+    static const Vec4 kGlass[] = {
+        {0.75f, 0.88f, 1.0f, 1}, {0.72f, 0.95f, 0.92f, 1}, {0.95f, 0.86f, 0.74f, 1}};
     i = 0;
     for (const Vec4& c : kGlass) {
         auto m = std::make_shared<Material>("Glass" + std::to_string(i++), c);
@@ -213,8 +214,8 @@ CityPalette MakeCityPalette(uint64_t seed) {
         m->smoothness = 0.8f;
         p.glass.push_back(m);
     }
-    static const Vec4 kAwnings[] = {{0.8f, 0.25f, 0.22f, 1}, {0.15f, 0.55f, 0.55f, 1}, {0.92f, 0.7f, 0.2f, 1},
-                                    {0.3f, 0.5f, 0.25f, 1}};
+    static const Vec4 kAwnings[] = {
+        {0.8f, 0.25f, 0.22f, 1}, {0.15f, 0.55f, 0.55f, 1}, {0.92f, 0.7f, 0.2f, 1}, {0.3f, 0.5f, 0.25f, 1}};
     i = 0;
     for (const Vec4& c : kAwnings) p.awnings.push_back(Paint(("Awning" + std::to_string(i++)).c_str(), c));
     SetCityNightLights(p, false);
@@ -222,9 +223,12 @@ CityPalette MakeCityPalette(uint64_t seed) {
 }
 
 void SetCityNightLights(const CityPalette& palette, bool night) {
-    for (const auto& m : palette.facades) m->emissionColor = night ? Vec4{0.9f, 0.9f, 0.9f, 1} : Vec4{0, 0, 0, 1};
-    for (const auto& m : palette.glass) m->emissionColor = night ? Vec4{0.8f, 0.8f, 0.8f, 1} : Vec4{0, 0, 0, 1};
-    if (palette.shopfront) palette.shopfront->emissionColor = night ? Vec4{0.85f, 0.85f, 0.85f, 1} : Vec4{0, 0, 0, 1};
+    for (const auto& m : palette.facades)
+        m->emissionColor = night ? Vec4{0.9f, 0.9f, 0.9f, 1} : Vec4{0, 0, 0, 1};
+    for (const auto& m : palette.glass)
+        m->emissionColor = night ? Vec4{0.8f, 0.8f, 0.8f, 1} : Vec4{0, 0, 0, 1};
+    if (palette.shopfront)
+        palette.shopfront->emissionColor = night ? Vec4{0.85f, 0.85f, 0.85f, 1} : Vec4{0, 0, 0, 1};
     if (palette.lampHead)
         palette.lampHead->emissionColor = night ? Vec4{1.0f, 0.85f, 0.55f, 1} : Vec4{0.08f, 0.08f, 0.07f, 1};
 }

@@ -18,7 +18,8 @@ void MeshMerge::Wind(Part& part, uint32_t a, uint32_t b, uint32_t c, const Vec3&
 }
 
 void MeshMerge::AddQuad(int slot, const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3,
-                        const Vec3& normal, const Vec2& uv0, const Vec2& uv1, const Vec2& uv2, const Vec2& uv3) {
+                        const Vec3& normal, const Vec2& uv0, const Vec2& uv1, const Vec2& uv2,
+                        const Vec2& uv3) {
     if (slot < 0 || size_t(slot) >= parts_.size()) return;
     Part& part = parts_[size_t(slot)];
     const uint32_t base = uint32_t(part.vertices.size());
@@ -45,24 +46,24 @@ void MeshMerge::AddBox(int slot, const Vec3& lo, const Vec3& hi, unsigned faces,
     const float h = (hi.y - lo.y) / tv;
     const float sx = (hi.x - lo.x) / tu, sz = (hi.z - lo.z) / tu;
     if (faces & kFaceBack)
-        AddQuad(slot, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, Vec3::Back(),
-                {0, 0}, {sx, 0}, {sx, h}, {0, h});
+        AddQuad(slot, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
+                Vec3::Back(), {0, 0}, {sx, 0}, {sx, h}, {0, h});
     if (faces & kFaceFront)
         AddQuad(slot, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z},
                 Vec3::Forward(), {0, 0}, {sx, 0}, {sx, h}, {0, h});
     if (faces & kFaceLeft)
-        AddQuad(slot, {lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, Vec3::Left(),
-                {0, 0}, {sz, 0}, {sz, h}, {0, h});
+        AddQuad(slot, {lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z},
+                Vec3::Left(), {0, 0}, {sz, 0}, {sz, h}, {0, h});
     if (faces & kFaceRight)
         AddQuad(slot, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z},
                 Vec3::Right(), {0, 0}, {sz, 0}, {sz, h}, {0, h});
     auto flatUv = [tu](float x, float z) { return Vec2{x / tu, z / tu}; };
     if (faces & kFaceTop)
-        AddQuad(slot, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, Vec3::Up(),
-                flatUv(lo.x, lo.z), flatUv(hi.x, lo.z), flatUv(hi.x, hi.z), flatUv(lo.x, hi.z));
+        AddQuad(slot, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z},
+                Vec3::Up(), flatUv(lo.x, lo.z), flatUv(hi.x, lo.z), flatUv(hi.x, hi.z), flatUv(lo.x, hi.z));
     if (faces & kFaceBottom)
-        AddQuad(slot, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, Vec3::Down(),
-                flatUv(lo.x, lo.z), flatUv(hi.x, lo.z), flatUv(hi.x, hi.z), flatUv(lo.x, hi.z));
+        AddQuad(slot, {lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z},
+                Vec3::Down(), flatUv(lo.x, lo.z), flatUv(hi.x, lo.z), flatUv(hi.x, hi.z), flatUv(lo.x, hi.z));
 }
 
 void MeshMerge::AddMesh(int slot, const Mesh& mesh, const Mat4& transform, bool flat) {
@@ -100,9 +101,9 @@ void MeshMerge::AddMesh(int slot, const Mesh& mesh, const Mat4& transform, bool 
         part.uv.push_back(hasUv ? mesh.uv[i] : Vec2{});
     }
     // A mirroring transform turns faces inside out: swap the winding back.
-    const bool mirrored = Vec3::Dot(Vec3::Cross(transform.MultiplyVector(Vec3::Right()),
-                                                transform.MultiplyVector(Vec3::Up())),
-                                    transform.MultiplyVector(Vec3::Forward())) < 0;
+    const bool mirrored =
+        Vec3::Dot(Vec3::Cross(transform.MultiplyVector(Vec3::Right()), transform.MultiplyVector(Vec3::Up())),
+                  transform.MultiplyVector(Vec3::Forward())) < 0;
     for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
         uint32_t a = mesh.indices[i] + base, b = mesh.indices[i + 1] + base, c = mesh.indices[i + 2] + base;
         if (mirrored) std::swap(b, c);

@@ -47,7 +47,8 @@ public:
     size_t vertexCount() const;
     // One mesh whose sub-mesh i draws with materials[i]; empty slots are dropped. Nullptr
     // when nothing was added.
-    std::shared_ptr<Mesh> Build(const std::string& name, std::vector<std::shared_ptr<Material>>& materials) const;
+    std::shared_ptr<Mesh> Build(const std::string& name,
+                                std::vector<std::shared_ptr<Material>>& materials) const;
 
 private:
     struct Part {

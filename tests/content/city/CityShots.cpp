@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", path.c_str());
     }
-    std::printf("objects %d renderers %d sub-meshes %d colliders %d triangles %d\n", info->objects, info->renderers,
-                info->subMeshes, info->colliders, info->triangles);
+    std::printf("objects %d renderers %d sub-meshes %d colliders %d triangles %d\n", info->objects,
+                info->renderers, info->subMeshes, info->colliders, info->triangles);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "CityFixture.h"
 
+#include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
@@ -33,8 +34,9 @@ std::string Describe(Scene& scene) {
         const Vec3 p = o->transform().position();
         out << o->name() << " " << p.x << "," << p.y << "," << p.z << " L" << o->layer() << " " << o->tag();
         for (BoxCollider* c : o->GetComponents<BoxCollider>())
-            out << " box[" << c->center().x << "," << c->center().y << "," << c->center().z << " " << c->size().x << ","
-                << c->size().y << "," << c->size().z << (c->isTrigger() ? " trigger" : "") << "]";
+            out << " box[" << c->center().x << "," << c->center().y << "," << c->center().z << " "
+                << c->size().x << "," << c->size().y << "," << c->size().z
+                << (c->isTrigger() ? " trigger" : "") << "]";
         if (auto* r = o->GetComponent<MeshRenderer>(); r && r->mesh)
             out << " mesh[" << r->mesh->vertices.size() << " " << r->mesh->bounds().center.x << "]";
         out << "\n";
@@ -65,8 +67,9 @@ protected:
         if (!physics().Raycast(from, Vec3::Down(), &hit, 4.0f, kGroundProbeMask))
             return ::testing::AssertionFailure() << what << ": no ground under " << at.x << ", " << at.z;
         if (hit.point.y < -0.01f || hit.point.y > 0.45f || hit.normal.y < 0.99f)
-            return ::testing::AssertionFailure() << what << ": ground at " << at.x << ", " << at.z << " is "
-                                                 << (hit.object ? hit.object->name() : "?") << " at y " << hit.point.y;
+            return ::testing::AssertionFailure()
+                   << what << ": ground at " << at.x << ", " << at.z << " is "
+                   << (hit.object ? hit.object->name() : "?") << " at y " << hit.point.y;
         return ::testing::AssertionSuccess();
     }
 
@@ -143,7 +146,8 @@ TEST_F(CityTest, GroundUnderThePlayersFirstStepsAndAlongTheStreets) {
         EXPECT_TRUE(GroundBelow({c.x, 0, b.pad.minZ + 2}, "pavement"));
         EXPECT_TRUE(GroundBelow({b.pad.maxX - 2, 0, c.z}, "pavement"));
         EXPECT_TRUE(GroundBelow({b.pad.minX + 0.3f, 0, b.pad.minZ + 0.3f}, "kerb corner"));
-        for (const GroundRect& path : b.paths) EXPECT_TRUE(GroundBelow(path.Centre() + Vec3{7, 0, 0}, "park path"));
+        for (const GroundRect& path : b.paths)
+            EXPECT_TRUE(GroundBelow(path.Centre() + Vec3{7, 0, 0}, "park path"));
     }
     // The promenade along the water.
     EXPECT_TRUE(GroundBelow({info_->layout->quayX + 3, 0, 0}, "promenade"));
@@ -154,11 +158,32 @@ TEST_F(CityTest, KerbsAreSteps) {
     // From the road onto a pavement is one kerb height up.
     const BlockPlan& b = info_->layout->blocks[10];
     RaycastHit road, pavement;
-    ASSERT_TRUE(physics().Raycast({b.pad.minX - 0.5f, 3, b.pad.Centre().z}, Vec3::Down(), &road, 4, kGroundProbeMask));
+    ASSERT_TRUE(physics().Raycast({b.pad.minX - 0.5f, 3, b.pad.Centre().z}, Vec3::Down(), &road, 4,
+                                  kGroundProbeMask));
     ASSERT_TRUE(physics().Raycast({b.pad.minX + 0.5f, 3, b.pad.Centre().z}, Vec3::Down(), &pavement, 4,
                                   kGroundProbeMask));
     EXPECT_NEAR(road.point.y, 0.0f, 5e-3f); // the physics margin leaves a few millimetres
     EXPECT_NEAR(pavement.point.y - road.point.y, 0.15f, 5e-3f);
+}
+
+TEST_F(CityTest, AWalkerStepsUpTheKerbFromTheCarToTheStart) {
+    // From beside the parked car's spot, across the kerb, onto the plaza where the player starts.
+    SceneObject& walker = scene_->CreateObject("Walker");
+    walker.SetLayer(layers::Player);
+    const Vec3 from = info_->parkedCarSpot + Vec3{2.5f, 0.05f, 0};
+    walker.transform().SetPosition(from);
+    auto& mover = walker.AddComponent<CharacterMover>();
+    mover.height = 1.8f;
+    mover.radius = 0.3f;
+    mover.centre = {0, 0.9f, 0};
+    const Vec3 to{from.x, 0, info_->playerStart.z};
+    for (int i = 0; i < 200 && walker.transform().position().z > to.z; ++i) mover.Move({0, -0.05f, -0.05f});
+    for (int i = 0; i < 10; ++i) mover.Move({0, -0.05f, 0});
+    const Vec3 end = walker.transform().position();
+    EXPECT_LE(end.z, to.z + 0.05f) << "stopped at the kerb";
+    EXPECT_NEAR(end.y, info_->playerStart.y, 0.05f);
+    EXPECT_TRUE(mover.isGrounded());
+    scene_->Destroy(walker);
 }
 
 TEST_F(CityTest, NoBuildingStandsOnARoadOrAPavement) {
@@ -170,10 +195,12 @@ TEST_F(CityTest, NoBuildingStandsOnARoadOrAPavement) {
         const Vec3 centre = o.transform().position() + c->center(), half = c->size() * 0.5f;
         const GroundRect box{centre.x - half.x, centre.z - half.z, centre.x + half.x, centre.z + half.z};
         for (const RoadPlan& r : info_->roads) ASSERT_FALSE(box.Overlaps(r.area)) << o.name() << " on a road";
-        for (const JunctionPlan& j : info_->junctions) ASSERT_FALSE(box.Overlaps(j.area)) << o.name() << " on a junction";
+        for (const JunctionPlan& j : info_->junctions)
+            ASSERT_FALSE(box.Overlaps(j.area)) << o.name() << " on a junction";
         bool insideAPavementRing = false;
         for (const BlockPlan& b : info_->layout->blocks)
-            if (b.inner.Contains(box.minX + 0.01f, box.minZ + 0.01f) && b.inner.Contains(box.maxX - 0.01f, box.maxZ - 0.01f))
+            if (b.inner.Contains(box.minX + 0.01f, box.minZ + 0.01f) &&
+                b.inner.Contains(box.maxX - 0.01f, box.maxZ - 0.01f))
                 insideAPavementRing = true;
         EXPECT_TRUE(insideAPavementRing) << o.name() << " reaches over a pavement";
         EXPECT_GE(c->size().y, 6.0f);
@@ -186,7 +213,8 @@ TEST_F(CityTest, TheStartFacesAFreeKerbSpotWithNothingInTheWay) {
     const Vec3 car = info_->parkedCarSpot + Vec3{0, 1.0f, 0};
     EXPECT_FALSE(physics().CheckSphere(eye, 0.5f, LayerMask({layers::Default})));
     EXPECT_FALSE(physics().CheckSphere(car, 0.9f, LayerMask({layers::Default})));
-    EXPECT_FALSE(physics().CheckSphere(info_->motorbikeSpot + Vec3{0, 0.8f, 0}, 0.6f, LayerMask({layers::Default})));
+    EXPECT_FALSE(
+        physics().CheckSphere(info_->motorbikeSpot + Vec3{0, 0.8f, 0}, 0.6f, LayerMask({layers::Default})));
     EXPECT_FALSE(physics().Linecast(eye, car, nullptr, LayerMask({layers::Default})));
     // Facing the car: the start yaw points at it.
     const Vec3 facing = Quat::Euler(0, info_->playerStartYaw, 0) * Vec3::Forward();
@@ -195,11 +223,13 @@ TEST_F(CityTest, TheStartFacesAFreeKerbSpotWithNothingInTheWay) {
     EXPECT_LT(Vec3::Distance(eye, car), 12.0f);
     // The car's spot is on a road, the player on the market plaza block.
     bool onRoad = false;
-    for (const RoadPlan& r : info_->roads) onRoad |= r.area.Contains(info_->parkedCarSpot.x, info_->parkedCarSpot.z);
+    for (const RoadPlan& r : info_->roads)
+        onRoad |= r.area.Contains(info_->parkedCarSpot.x, info_->parkedCarSpot.z);
     EXPECT_TRUE(onRoad);
     bool onPlaza = false;
     for (const BlockPlan& b : info_->layout->blocks)
-        onPlaza |= b.district == District::MarketPlaza && b.inner.Contains(info_->playerStart.x, info_->playerStart.z);
+        onPlaza |= b.district == District::MarketPlaza &&
+                   b.inner.Contains(info_->playerStart.x, info_->playerStart.z);
     EXPECT_TRUE(onPlaza);
 }
 
@@ -233,7 +263,8 @@ TEST_F(CityTest, LanesRunOnTheRightOfTheCentreLineWithinTheRoad) {
             EXPECT_TRUE(r.area.Contains(p.x, p.z));
             // Right of the direction of travel in a Y-up, +Z-forward world.
             const Vec3 offset = p - (r.start + r.end) * 0.5f;
-            EXPECT_NEAR(Vec3::Dot(offset, Vec3::Cross(Vec3::Up(), dir)), r.laneWidth * (float(lane) + 0.5f), 1e-3f);
+            EXPECT_NEAR(Vec3::Dot(offset, Vec3::Cross(Vec3::Up(), dir)), r.laneWidth * (float(lane) + 0.5f),
+                        1e-3f);
             const Vec3 back = LaneCentre(r, false, lane, 0.5f);
             EXPECT_NEAR(Vec3::Distance(back, p), r.laneWidth * (2.0f * float(lane) + 1.0f), 1e-3f);
         }
@@ -263,8 +294,8 @@ TEST(CityGenerator, SmallerGridsKeepTheirDistrictsAndStart) {
         ASSERT_TRUE(info->complete) << blocks;
         EXPECT_EQ(info->layout->blocks.size(), size_t(blocks * blocks));
         RaycastHit hit;
-        EXPECT_TRUE(scene.Service<PhysicsWorld>().Raycast(info->playerStart + Vec3{0, 2, 0}, Vec3::Down(), &hit, 4,
-                                                          kGroundProbeMask))
+        EXPECT_TRUE(scene.Service<PhysicsWorld>().Raycast(info->playerStart + Vec3{0, 2, 0}, Vec3::Down(),
+                                                          &hit, 4, kGroundProbeMask))
             << blocks;
     }
 }
