@@ -413,8 +413,8 @@ private:
     // The player stands on the market plaza near its open north edge, facing the street; the
     // car's spot is at the kerb of the near (eastbound) lane, the motorbike's beside the player.
     void Start(CityLayout& city) {
-        const BlockPlan* plaza = nullptr;
-        for (const BlockPlan& b : city.blocks)
+        BlockPlan* plaza = nullptr;
+        for (BlockPlan& b : city.blocks)
             if (b.district == District::MarketPlaza) plaza = &b;
         if (!plaza) plaza = &city.blocks[city.blocks.size() / 2];
         const float x = plaza->pad.Centre().x;
@@ -426,7 +426,7 @@ private:
         city.motorbikeSpot = {x + 3.5f, p_.kerbHeight, kerb - 5.0f};
         city.motorbikeYaw = 90;
         // Keep the walk to the car clear of lamp posts.
-        auto& lamps = const_cast<BlockPlan*>(plaza)->lamps;
+        auto& lamps = plaza->lamps;
         lamps.erase(std::remove_if(lamps.begin(), lamps.end(),
                                    [&](const LampPlan& l) {
                                        return std::fabs(l.base.x - x) < 7.0f && l.base.z > kerb - 2;
