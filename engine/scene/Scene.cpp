@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -436,6 +437,32 @@ void Scene::AddSystem(FrameSystem& s) {
 
 // --- the frame ----------------------------------------------------------------------------
 
+namespace {
+
+// Adds the time since the last mark to a phase, when profiling.
+class PhaseClock {
+public:
+    explicit PhaseClock(FrameProfile& p) : p_(p) {
+        if (p_.enabled) last_ = std::chrono::steady_clock::now();
+    }
+    void Mark(FrameProfile::Phase phase) {
+        if (!p_.enabled) return;
+        auto now = std::chrono::steady_clock::now();
+        p_.seconds[phase] += std::chrono::duration<double>(now - last_).count();
+        last_ = now;
+    }
+    // Time already counted elsewhere (the physics steps count their own parts).
+    void Skip() {
+        if (p_.enabled) last_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    FrameProfile& p_;
+    std::chrono::steady_clock::time_point last_;
+};
+
+} // namespace
+
 void Scene::Step(float realSeconds) {
     if (runtime_->activeScene() == this)
         runtime_->Step(realSeconds);
@@ -450,12 +477,16 @@ void Scene::RunPhysicsStep(const std::vector<FrameSystem*>& runtimeSystems) {
     FlushStarts();
     for (FrameSystem* s : runtimeSystems) s->BeginPhysicsStep();
     for (FrameSystem* s : systems_) s->BeginPhysicsStep();
+    PhaseClock clock(profile_);
     for (size_t i = 0, n = physicsSteppers_.size(); i < n; ++i) {
         Component* c = physicsSteppers_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->PhysicsStep();
     }
+    clock.Mark(FrameProfile::PhysicsComponents);
     for (FrameSystem* s : systems_) s->StepPhysics(time_.fixedDelta);
+    clock.Mark(FrameProfile::PhysicsWorld);
     scheduler_.ResumePhysicsStepWaiters();
+    clock.Mark(FrameProfile::SequencesAndCalls);
     time_.inPhysicsStep = false;
 }
 
@@ -470,8 +501,11 @@ void Scene::RunFrame(float realSeconds, const std::vector<FrameSystem*>& runtime
     time_.frameDelta = real * time_.scale;
     time_.frameTime += time_.frameDelta;
 
+    PhaseClock clock(profile_);
+    if (profile_.enabled) ++profile_.frames;
     for (FrameSystem* s : runtimeSystems) s->BeginFrame();
     for (FrameSystem* s : systems_) s->BeginFrame();
+    clock.Mark(FrameProfile::Input);
 
     // Clamp, then scale, then whole physics steps (at most 8; the excess is dropped rather
     // than carried into a spiral).
@@ -485,6 +519,7 @@ void Scene::RunFrame(float realSeconds, const std::vector<FrameSystem*>& runtime
         RunPhysicsStep(runtimeSystems);
     }
     if (capped || accumulator_ < 0.0) accumulator_ = std::clamp(accumulator_, 0.0, fixed * 0.999);
+    clock.Skip();
     time_.interpolation = fixed > 0.0 ? float(accumulator_ / fixed) : 0.0f;
 
     time_.time = time_.frameTime;
@@ -494,22 +529,28 @@ void Scene::RunFrame(float realSeconds, const std::vector<FrameSystem*>& runtime
         Component* c = tickers_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->Tick();
     }
+    clock.Mark(FrameProfile::Ticks);
     scheduler_.ResumeFrameWaiters();
     scheduler_.RunDueInvokes();
+    clock.Mark(FrameProfile::SequencesAndCalls);
     for (FrameSystem* s : systems_) s->Animate(time_.delta);
+    clock.Mark(FrameProfile::Animation);
     for (size_t i = 0, n = lateTickers_.size(); i < n; ++i) {
         Component* c = lateTickers_[i];
         if (c->started_ && c->isActiveAndEnabled()) c->LateTick();
     }
+    clock.Mark(FrameProfile::LateTicks);
     for (FrameSystem* s : systems_) s->UpdateAudio(time_.delta);
     for (FrameSystem* s : runtimeSystems) s->UpdateAudio(time_.delta);
     for (FrameSystem* s : systems_) s->Render(time_.interpolation);
     for (FrameSystem* s : runtimeSystems) s->Render(time_.interpolation);
+    clock.Mark(FrameProfile::AudioAndRender);
     scheduler_.ResumeEndOfFrameWaiters();
     RunDeferredDestruction();
     scheduler_.Collect();
     for (FrameSystem* s : systems_) s->EndFrame();
     for (FrameSystem* s : runtimeSystems) s->EndFrame();
+    clock.Mark(FrameProfile::EndOfFrame);
 }
 
 void Scene::Activate() {

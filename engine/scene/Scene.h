@@ -35,6 +35,19 @@ namespace nagar {
 
 class Runtime;
 
+// Where a frame's time went, summed over the frames since profiling was switched on
+// (seconds of real time). Off by default: a frame then reads no clock at all.
+struct FrameProfile {
+    enum Phase { Input, PhysicsComponents, PhysicsWorld, Ticks, SequencesAndCalls, Animation, LateTicks,
+                 AudioAndRender, EndOfFrame, kPhases };
+    static constexpr const char* kNames[kPhases] = {"input", "physics components", "physics world", "ticks",
+                                                    "sequences and calls", "animation", "late ticks",
+                                                    "audio and render", "end of frame"};
+    double seconds[kPhases] = {};
+    uint64_t frames = 0;
+    bool enabled = false;
+};
+
 class Scene {
 public:
     Scene(Runtime& runtime, std::string name, int buildIndex, uint64_t seed);
@@ -90,6 +103,7 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     bool running() const { return running_; }
     size_t sequenceCount() const { return scheduler_.sequenceCount(); }
+    FrameProfile& profile() { return profile_; }
 
     // Internal to the engine: the runtime drives these.
     void RunFrame(float realSeconds, const std::vector<FrameSystem*>& runtimeSystems);
@@ -123,6 +137,7 @@ private:
                                              bool (*matches)(const Component&)) const;
 
     Runtime* runtime_;
+    FrameProfile profile_;
     std::string name_;
     int buildIndex_;
     Time time_;

@@ -170,3 +170,29 @@ TEST(FrameOrder, StepTimeIsTheFixedDeltaInsideAPhysicsStep) {
 
 } // namespace
 } // namespace nagar
+
+namespace nagar {
+namespace {
+
+TEST(FrameProfile, CountsFramesAndTimeOnlyWhenSwitchedOn) {
+    struct Busy : Component {
+        void Tick() override {
+            volatile double x = 0;
+            for (int i = 0; i < 20000; ++i) x = x + 1e-9 * i;
+        }
+    };
+    Runtime rt;
+    Scene& scene = rt.CreateScene("Fixture");
+    scene.CreateObject("busy").AddComponent<Busy>();
+    scene.Step(0.02f);
+    EXPECT_EQ(scene.profile().frames, 0u);
+    scene.profile().enabled = true;
+    for (int i = 0; i < 5; ++i) scene.Step(0.02f);
+    const FrameProfile& p = scene.profile();
+    EXPECT_EQ(p.frames, 5u);
+    EXPECT_GT(p.seconds[FrameProfile::Ticks], 0.0);
+    for (double s : p.seconds) EXPECT_GE(s, 0.0);
+}
+
+} // namespace
+} // namespace nagar
