@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+// Debian's fontconfig loses a few hundred bytes parsing its configuration, once per process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char** argv) {
     using namespace nagar;
     const std::string path = argc > 1 ? argv[1] : "ui-demo.png";

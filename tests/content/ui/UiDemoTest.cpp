@@ -10,6 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/FontLibrary.h"
 #include "engine/ui/OnScreenControls.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 
@@ -126,6 +127,17 @@ TEST_F(UiDemoScene, ButtonSliderFadeAndJoystickAnswer) {
     }
     EXPECT_NEAR(low, 0.15f, 0.02f);
     EXPECT_NEAR(high, 1.0f, 0.02f);
+
+    // The slider sets the fade speed: a tap at its far right end is the fastest.
+    ui::Slider* slider = Find<ui::Slider>("Fade Slider");
+    ASSERT_NE(slider, nullptr);
+    const ui::Rect track = slider->GetComponent<ui::Graphic>()->screenRect();
+    ui->QueueTap({track.xMax - 0.5f, track.center().y});
+    rt.Step(1.0f / 60.0f);
+    EXPECT_NEAR(slider->value(), 1.0f, 0.01f);
+    ui::Text* readout = Find<ui::Text>("Fade Readout");
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->text.rfind("Fade 1.00 / s", 0), 0u) << readout->text;
 
     ui::OnScreenJoystick* stick = Find<ui::OnScreenJoystick>("Joystick");
     ASSERT_NE(stick, nullptr);
