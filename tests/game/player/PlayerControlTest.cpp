@@ -207,3 +207,32 @@ TEST_F(PlayerOnFoot, FootstepsFollowTheGroundSpeed) {
 
 } // namespace
 } // namespace nagar::testing
+
+namespace nagar::testing {
+namespace {
+
+TEST_F(PlayerOnFoot, OnlyTouchesOnTheRightHalfTurnTheView) {
+    input.SetScreenSize({1280, 720});
+    // A drag on the left half (the joystick's side).
+    script.TouchAt(1, {200, 300}, TouchPhase::Began);
+    Frames(1);
+    for (int i = 0; i < 10; ++i) {
+        script.TouchAt(1, {200.0f + 10.0f * float(i + 1), 300.0f + 10.0f * float(i + 1)}, TouchPhase::Moved);
+        Frames(1);
+    }
+    script.TouchAt(1, {300, 400}, TouchPhase::Ended);
+    Frames(1);
+    EXPECT_FLOAT_EQ(player->slideY, 0.0f);
+    // The same drag on the right half.
+    script.TouchAt(2, {900, 300}, TouchPhase::Began);
+    Frames(1);
+    for (int i = 0; i < 10; ++i) {
+        script.TouchAt(2, {900.0f + 10.0f * float(i + 1), 300.0f + 10.0f * float(i + 1)}, TouchPhase::Moved);
+        Frames(1);
+    }
+    EXPECT_NEAR(player->slideY, 50.0f, 10.0f) << "half the vertical drag, before the 45 clamp"; // clamped
+    EXPECT_LE(player->slideY, 45.0f);
+}
+
+} // namespace
+} // namespace nagar::testing
