@@ -3,6 +3,8 @@
 #include "content/city/City.h"
 #include "content/fixtures/PhysicsFixtures.h"
 #include "content/scenes/TestWorld.h"
+#include "content/ui/UiDemo.h"
+#include "content/world/World.h"
 #include "engine/scene/Runtime.h"
 
 namespace nagar {
@@ -11,8 +13,8 @@ void RegisterContent(Runtime& runtime) {
     RegisterTestWorld(runtime);
     RegisterPhysicsDemo(runtime);
     RegisterCity(runtime);
-    // The world scene, until the city generator takes its place.
-    runtime.scenes().Register({"World", 2, PlanTestWorld});
+    RegisterUiDemo(runtime);
+    RegisterWorld(runtime);
 }
 
 } // namespace nagar

@@ -6,6 +6,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/UiSystem.h"
 #include "engine/scene/Runtime.h"
 
 #include <fstream>
@@ -68,7 +69,15 @@ int main(int argc, char** argv) {
                 error = "scene '" + scene.name() + "' has no camera to draw from";
                 return false;
             }
-            return RenderSceneToPng(scene, 1280, 720, path, &error);
+            // The UI is laid out for the picture's size and drawn over it.
+            const DrawList2D* overlay = nullptr;
+            if (auto* ui = scene.FindService<ui::UiSystem>()) {
+                ui->SetScreenSize({1280, 720});
+                ui->UpdateLayout();
+                ui->BuildDrawList();
+                overlay = &ui->drawList();
+            }
+            return RenderSceneToPng(scene, 1280, 720, path, &error, overlay);
         };
     }
 

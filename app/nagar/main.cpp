@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
         const auto now = Clock::now();
         const float dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        // The UI lays out for the window as it is now, even before it has the keyboard's focus.
+        input.SetScreenSize({float(window->drawableWidth()), float(window->drawableHeight())});
         // The overlay is the active scene's, which a scene load may have replaced.
         ui::UiSystem* ui = runtime.activeScene() ? runtime.activeScene()->FindService<ui::UiSystem>() : nullptr;
         window->renderer().SetOverlay(ui ? &ui->drawList() : nullptr);

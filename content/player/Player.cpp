@@ -1,0 +1,96 @@
+#include "Player.h"
+
+#include "content/characters/CameraRig.h"
+#include "content/characters/HumanoidModel.h"
+#include "content/characters/PlayerAnimations.h"
+#include "content/characters/PlayerSounds.h"
+#include "content/ui/PlayerHud.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/physics/CharacterMover.h"
+#include "engine/scene/Runtime.h"
+#include "game/cameras/BikeCamera.h"
+#include "game/cameras/SmoothFollowClip.h"
+#include "game/core/Layers.h"
+#include "game/core/Tags.h"
+#include "game/player/FollowPlayerHead.h"
+#include "game/player/PlayerControl.h"
+
+namespace nagar {
+
+namespace {
+
+// The player's values, in one place.
+void BuildPlayer(SceneObject& root) {
+    root.SetTag(std::string(tags::Player));
+    HumanoidLook look;
+    look.body.shirtColour = {0.82f, 0.28f, 0.22f}; // a red shirt reads well against the pastel city
+    look.body.trouserColour = {0.18f, 0.22f, 0.35f};
+    BuiltHumanoid body = BuildHumanoid(root, look, MakePlayerController(look.body));
+    const PlayerSounds sounds = MakePlayerSounds();
+
+    SceneObject& steps = root.AddChild("Footsteps");
+    AudioSource& footStep = steps.AddComponent<AudioSource>();
+    footStep.loop = true;
+    footStep.playOnAwake = false;
+    SceneObject& voice = root.AddChild("Voice");
+    AudioSource& vocal = voice.AddComponent<AudioSource>();
+    vocal.playOnAwake = false;
+
+    FirstPersonCamera fps = BuildFirstPersonCamera(root);
+    FollowPlayerHead& head = fps.object->AddComponent<FollowPlayerHead>();
+    head.bikePos = {0, 1.55f, 0.05f};
+    head.combatPos = {0, 1.6f, 0.1f};
+
+    PlayerControl& p = root.AddComponent<PlayerControl>();
+    p.footStep = Ref<AudioSource>(footStep);
+    p.footOffset = 0.0f;
+    p.controlable = true;
+    p._animator = body.animator;
+    p._characterController = body.mover;
+    p.hips = body.hips;
+    p.camFollow = body.camFollow;
+    p.aimPoint = body.aimPoint;
+    p.fpsCamera = fps.object;
+    p.helmetPos = body.helmetPos;
+    p.helmetHandPos = body.helmetHandPos;
+    p.vocal = Ref<AudioSource>(vocal);
+    p.clips = {sounds.footstep};
+    p.fallSounds = sounds.fallSounds;
+    p.hitSounds = sounds.hitSounds;
+    p.getUpSounds = sounds.getUpSounds;
+    // What the forward probe of a jump can hit: the ground and whoever stands on it.
+    p.layerMask = LayerMask({layers::Default, layers::OtherRagdoll});
+    p.combatMask = LayerMask({layers::OtherRagdoll});
+}
+
+} // namespace
+
+void RegisterPlayer(Runtime& runtime) { runtime.templates().Register("Player", BuildPlayer); }
+
+SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg) {
+    CameraRig rig = BuildCameraRig(scene);
+    SmoothFollowClip& follow = rig.root->AddComponent<SmoothFollowClip>();
+    follow.cam = rig.camera;
+    follow.smooth = 5.0f;    // the camera closes in within a fifth of a second
+    follow.Mysmoothy = 5.0f; // and rests there
+    follow.Mysmoothx = 2.0f;
+    BikeCamera& bike = rig.root->AddComponent<BikeCamera>();
+    bike.enabled = false; // the vehicles switch it on
+
+    PlayerHud hud = BuildPlayerHud(scene);
+    const Quat facing = Quat::Euler(0, yawDeg, 0);
+    SceneObject* player = scene.Spawn("Player", position, facing);
+    if (!player) return nullptr;
+    PlayerControl* p = player->GetComponent<PlayerControl>();
+    p->butts = hud.butts;
+    p->bikeCanvas = hud.bikeCanvas;
+    p->bikeSteerButts = hud.bikeSteerButts;
+    p->slideX = yawDeg;
+    follow.target = p->camFollow;
+    follow.faceTo = p->aimPoint;
+    // Start behind the player, where the camera would settle.
+    rig.root->transform().SetPositionAndRotation(position + facing * Vec3{0, 2.5f, -4.0f}, facing);
+    return player;
+}
+
+} // namespace nagar

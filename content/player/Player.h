@@ -1,0 +1,21 @@
+#pragma once
+// The playable character as a template, and its place in a scene: the character, the camera
+// rig that follows it and the HUD it is played with, wired together.
+
+#include "engine/base/Vec.h"
+
+namespace nagar {
+
+class Runtime;
+class Scene;
+class SceneObject;
+
+// Registers the "Player" template: the humanoid, its controller, voice, footsteps and
+// first-person camera, with the player's values.
+void RegisterPlayer(Runtime& runtime);
+
+// Builds the camera rig and the HUD, spawns the player at `position` facing `yawDeg`, and hands
+// each the others' references. Returns the player's root (nullptr without the template).
+SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg);
+
+} // namespace nagar

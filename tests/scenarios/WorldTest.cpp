@@ -1,0 +1,83 @@
+// The world scene end to end: the city builds, the player stands on it, walks, runs and jumps
+// under scripted input, and the follow camera keeps behind.
+#include "content/Content.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Runtime.h"
+#include "game/cameras/SmoothFollowClip.h"
+#include "game/core/Tags.h"
+#include "game/player/PlayerControl.h"
+
+#include <gtest/gtest.h>
+
+namespace nagar {
+namespace {
+
+struct WorldScene : ::testing::Test {
+    Runtime rt{7};
+    Input& input = rt.AddService<Input>(&rt);
+    ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
+    PlayerControl* player = nullptr;
+
+    void SetUp() override {
+        RegisterContent(rt);
+        ASSERT_TRUE(rt.StartScene("World"));
+        SceneObject* p = rt.activeScene()->FindWithTag(tags::Player);
+        ASSERT_NE(p, nullptr);
+        player = p->GetComponent<PlayerControl>();
+        ASSERT_NE(player, nullptr);
+    }
+    void Seconds(float s) {
+        for (int i = 0; i < int(s * 60.0f + 0.5f); ++i) rt.Step(1.0f / 60.0f);
+    }
+};
+
+TEST_F(WorldScene, ThePlayerStartsStandingOnTheCityAndWalksRunsAndJumps) {
+    Seconds(1.0f);
+    EXPECT_TRUE(player->controlable);
+    EXPECT_FALSE(player->loseControl) << "the ground probe finds the plaza";
+    EXPECT_NEAR(player->currentHeight, 0.95f, 0.1f);
+    const Vec3 start = player->transform().position();
+
+    script.Axis("Vertical", 1.0f);
+    Seconds(2.0f);
+    const float walked = Vec3::Distance(player->transform().position(), start);
+    EXPECT_GT(walked, 3.0f);
+    EXPECT_FALSE(player->loseControl);
+
+    script.Hold("LeftShift");
+    const Vec3 before = player->transform().position();
+    Seconds(0.5f);
+    EXPECT_TRUE(player->isRunning);
+    EXPECT_GT(Vec3::Distance(player->transform().position(), before), 2.0f) << "runs faster than it walks";
+    script.Release("LeftShift");
+
+    script.Press("Jump");
+    bool airborne = false;
+    for (int i = 0; i < 30; ++i) {
+        rt.Step(1.0f / 60.0f);
+        airborne = airborne || player->isJumping;
+    }
+    EXPECT_TRUE(airborne);
+    Seconds(1.5f);
+    EXPECT_FALSE(player->isJumping) << "lands again";
+    EXPECT_FALSE(player->loseControl);
+}
+
+TEST_F(WorldScene, TheFollowCameraStaysBehindAndAboveThePlayer) {
+    script.Axis("Vertical", 1.0f);
+    Seconds(3.0f);
+    Camera* main = Camera::main(*rt.activeScene());
+    ASSERT_NE(main, nullptr);
+    auto* follow = main->transform().root().gameObject().GetComponent<SmoothFollowClip>();
+    ASSERT_NE(follow, nullptr);
+    const Vec3 cam = main->transform().position();
+    const Vec3 body = player->transform().position();
+    EXPECT_LT(Vec3::Dot(cam - body, player->transform().forward()), 0.0f) << "behind";
+    EXPECT_GT(cam.y, body.y + 1.0f) << "above";
+    EXPECT_LT(Vec3::Distance(cam, body), 8.0f);
+}
+
+} // namespace
+} // namespace nagar
