@@ -1,0 +1,297 @@
+// Tiled navigation mesh building over Recast, and the Detour mesh and query behind NavMesh.
+
+#include "engine/base/Log.h"
+#include "internal/NavDetail.h"
+
+#include <recastnavigation/DetourAlloc.h>
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace nagar {
+namespace nav {
+
+void MeshDeleter::operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+void QueryDeleter::operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+void CrowdDeleter::operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kVertsPerPoly = 6;
+
+// Recast's scratch objects, freed on every path out of a tile build.
+struct TileScratch {
+    rcHeightfield* solid = nullptr;
+    rcCompactHeightfield* chf = nullptr;
+    rcContourSet* cset = nullptr;
+    rcPolyMesh* pmesh = nullptr;
+    rcPolyMeshDetail* dmesh = nullptr;
+    ~TileScratch() {
+        rcFreeHeightField(solid);
+        rcFreeCompactHeightfield(chf);
+        rcFreeContourSet(cset);
+        rcFreePolyMesh(pmesh);
+        rcFreePolyMeshDetail(dmesh);
+    }
+};
+
+int BitsFor(unsigned v) {
+    int bits = 0;
+    while ((1u << bits) < v) ++bits;
+    return bits;
+}
+
+} // namespace
+} // namespace nav
+
+NavMesh::Impl::Impl() : filter(std::make_unique<dtQueryFilter>()) {}
+NavMesh::Impl::~Impl() = default;
+
+bool NavMesh::Impl::Plan(const NavMeshBuildSettings& s) {
+    crowd.reset();
+    query.reset();
+    mesh.reset();
+    tilesTotal = nextTile = tilesBuilt = polygons = 0;
+    tileTris.clear();
+    tileObstacles.clear();
+    verts.clear();
+    tris.clear();
+    areas.clear();
+
+    const nav::Geometry& g = geometry;
+    verts.reserve(g.vertices.size() * 3);
+    for (const Vec3& v : g.vertices) verts.insert(verts.end(), {v.x, v.y, v.z});
+    const float cosSlope = std::cos(s.agentMaxSlope * float(M_PI) / 180.0f);
+    bool anyWalkable = false;
+    float wmin[3] = {1e30f, 1e30f, 1e30f}, wmax[3] = {-1e30f, -1e30f, -1e30f};
+    for (size_t t = 0; t < g.triangles.size(); ++t) {
+        const auto& tri = g.triangles[t];
+        // Recast sees upward faces by the opposite winding to our meshes'.
+        tris.insert(tris.end(), {int(tri[0]), int(tri[2]), int(tri[1])});
+        const Vec3 &a = g.vertices[tri[0]], &b = g.vertices[tri[2]], &c = g.vertices[tri[1]];
+        Vec3 n = Vec3::Cross(b - a, c - a).Normalized();
+        bool walk = g.walkable[t] && n.y >= cosSlope;
+        areas.push_back(walk ? RC_WALKABLE_AREA : RC_NULL_AREA);
+        if (walk) {
+            anyWalkable = true;
+            for (const Vec3* p : {&a, &b, &c})
+                for (int k = 0; k < 3; ++k) wmin[k] = std::min(wmin[k], (*p)[k]), wmax[k] = std::max(wmax[k], (*p)[k]);
+        }
+    }
+    if (!anyWalkable) {
+        LogWarning("NavMesh: nothing walkable to build from (no NavMeshSource or walkable geometry)");
+        return false;
+    }
+    // Tiles cover the walkable area; heights cover everything that can stand above it.
+    rcCalcBounds(verts.data(), int(g.vertices.size()), bmin, bmax);
+    bmin[0] = wmin[0], bmin[2] = wmin[2], bmax[0] = wmax[0], bmax[2] = wmax[2];
+    bmin[1] = std::min(bmin[1], wmin[1]) - 1.0f;
+    bmax[1] = std::max(bmax[1], wmax[1] + s.agentHeight) + 1.0f;
+
+    const float tileWorld = float(s.tileSize) * s.cellSize;
+    tilesX = std::max(1, int(std::ceil((bmax[0] - bmin[0]) / tileWorld)));
+    tilesZ = std::max(1, int(std::ceil((bmax[2] - bmin[2]) / tileWorld)));
+    const int tileBits = nav::BitsFor(unsigned(tilesX) * unsigned(tilesZ));
+    if (tileBits > 14) {
+        LogError("NavMesh: the area needs " + std::to_string(tilesX * tilesZ) +
+                 " tiles, more than a mesh can hold; raise tileSize or cellSize");
+        return false;
+    }
+    const int polyBits = std::min(22 - tileBits, 16);
+
+    dtNavMeshParams params{};
+    params.orig[0] = bmin[0], params.orig[1] = bmin[1], params.orig[2] = bmin[2];
+    params.tileWidth = params.tileHeight = tileWorld;
+    params.maxTiles = 1 << tileBits;
+    params.maxPolys = 1 << polyBits;
+    mesh.reset(dtAllocNavMesh());
+    query.reset(dtAllocNavMeshQuery());
+    if (!mesh || dtStatusFailed(mesh->init(&params)) || !query || dtStatusFailed(query->init(mesh.get(), 4096))) {
+        LogError("NavMesh: could not set up the navigation mesh");
+        mesh.reset();
+        query.reset();
+        return false;
+    }
+
+    // Bin triangles and obstacles by the tiles they touch, border included.
+    const int border = int(std::ceil(s.agentRadius / s.cellSize)) + 3;
+    const float pad = float(border) * s.cellSize;
+    tilesTotal = tilesX * tilesZ;
+    tileTris.assign(size_t(tilesTotal), {});
+    tileObstacles.assign(size_t(tilesTotal), {});
+    auto bin = [&](float x0, float z0, float x1, float z1, std::vector<std::vector<int>>& lists, int item) {
+        int tx0 = std::max(0, int(std::floor((x0 - pad - bmin[0]) / tileWorld)));
+        int tz0 = std::max(0, int(std::floor((z0 - pad - bmin[2]) / tileWorld)));
+        int tx1 = std::min(tilesX - 1, int(std::floor((x1 + pad - bmin[0]) / tileWorld)));
+        int tz1 = std::min(tilesZ - 1, int(std::floor((z1 + pad - bmin[2]) / tileWorld)));
+        for (int z = tz0; z <= tz1; ++z)
+            for (int x = tx0; x <= tx1; ++x) lists[size_t(z * tilesX + x)].push_back(item);
+    };
+    for (size_t t = 0; t < g.triangles.size(); ++t) {
+        const auto& tri = g.triangles[t];
+        float x0 = 1e30f, z0 = 1e30f, x1 = -1e30f, z1 = -1e30f;
+        for (uint32_t i : tri) {
+            const Vec3& p = g.vertices[i];
+            x0 = std::min(x0, p.x), z0 = std::min(z0, p.z), x1 = std::max(x1, p.x), z1 = std::max(z1, p.z);
+        }
+        bin(x0, z0, x1, z1, tileTris, int(t));
+    }
+    for (size_t o = 0; o < g.obstacles.size(); ++o) {
+        const auto& hull = g.obstacles[o].hull;
+        if (hull.size() < 3) continue;
+        float x0 = 1e30f, z0 = 1e30f, x1 = -1e30f, z1 = -1e30f;
+        for (const Vec3& p : hull)
+            x0 = std::min(x0, p.x), z0 = std::min(z0, p.z), x1 = std::max(x1, p.x), z1 = std::max(z1, p.z);
+        bin(x0, z0, x1, z1, tileObstacles, int(o));
+    }
+    return true;
+}
+
+bool NavMesh::Impl::BuildNextTile(const NavMeshBuildSettings& s) {
+    if (!mesh || nextTile >= tilesTotal) return false;
+    const int tile = nextTile++;
+    const int tx = tile % tilesX, tz = tile / tilesX;
+    const std::vector<int>& list = tileTris[size_t(tile)];
+    bool anyWalkable = false;
+    for (int t : list) anyWalkable |= areas[size_t(t)] == RC_WALKABLE_AREA;
+    if (!anyWalkable) return nextTile < tilesTotal;
+
+    rcConfig cfg{};
+    cfg.cs = s.cellSize;
+    cfg.ch = s.cellHeight;
+    cfg.walkableSlopeAngle = s.agentMaxSlope;
+    cfg.walkableHeight = int(std::ceil(s.agentHeight / cfg.ch));
+    cfg.walkableClimb = int(std::floor(s.agentMaxClimb / cfg.ch));
+    cfg.walkableRadius = int(std::ceil(s.agentRadius / cfg.cs));
+    cfg.maxEdgeLen = int(12.0f / cfg.cs);
+    cfg.maxSimplificationError = 1.3f;
+    cfg.minRegionArea = int(std::ceil((s.minRegionSize / cfg.cs) * (s.minRegionSize / cfg.cs)));
+    cfg.mergeRegionArea = 400;
+    cfg.maxVertsPerPoly = nav::kVertsPerPoly;
+    cfg.tileSize = s.tileSize;
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.height = cfg.tileSize + cfg.borderSize * 2;
+    cfg.detailSampleDist = cfg.cs * 6.0f;
+    cfg.detailSampleMaxError = cfg.ch;
+    const float tileWorld = float(s.tileSize) * s.cellSize;
+    cfg.bmin[0] = bmin[0] + float(tx) * tileWorld - float(cfg.borderSize) * cfg.cs;
+    cfg.bmin[1] = bmin[1];
+    cfg.bmin[2] = bmin[2] + float(tz) * tileWorld - float(cfg.borderSize) * cfg.cs;
+    cfg.bmax[0] = bmin[0] + float(tx + 1) * tileWorld + float(cfg.borderSize) * cfg.cs;
+    cfg.bmax[1] = bmax[1];
+    cfg.bmax[2] = bmin[2] + float(tz + 1) * tileWorld + float(cfg.borderSize) * cfg.cs;
+
+    rcContext ctx(false);
+    nav::TileScratch w;
+    auto failed = [&](const char* step) {
+        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " left out: " + step + " failed");
+        return nextTile < tilesTotal;
+    };
+    w.solid = rcAllocHeightfield();
+    if (!w.solid || !rcCreateHeightfield(&ctx, *w.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return failed("heightfield");
+    std::vector<int> subTris;
+    std::vector<unsigned char> subAreas;
+    subTris.reserve(list.size() * 3);
+    for (int t : list) {
+        subTris.insert(subTris.end(), tris.begin() + t * 3, tris.begin() + t * 3 + 3);
+        subAreas.push_back(areas[size_t(t)]);
+    }
+    if (!rcRasterizeTriangles(&ctx, verts.data(), int(verts.size() / 3), subTris.data(), subAreas.data(),
+                              int(subAreas.size()), *w.solid, cfg.walkableClimb))
+        return failed("rasterizing");
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *w.solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *w.solid);
+    w.chf = rcAllocCompactHeightfield();
+    if (!w.chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *w.solid, *w.chf))
+        return failed("compacting");
+    rcFreeHeightField(w.solid);
+    w.solid = nullptr;
+    // Obstacles cut their whole footprint, so nothing is walkable inside a building; before the
+    // erosion, so agents keep their radius from them too.
+    for (int o : tileObstacles[size_t(tile)]) {
+        const nav::Obstacle& ob = geometry.obstacles[size_t(o)];
+        std::vector<float> pv;
+        for (const Vec3& p : ob.hull) pv.insert(pv.end(), {p.x, p.y, p.z});
+        rcMarkConvexPolyArea(&ctx, pv.data(), int(ob.hull.size()), ob.minY - s.agentMaxClimb, ob.maxY, RC_NULL_AREA,
+                             *w.chf);
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return failed("erosion");
+    if (!rcBuildDistanceField(&ctx, *w.chf)) return failed("distance field");
+    if (!rcBuildRegions(&ctx, *w.chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return failed("regions");
+    w.cset = rcAllocContourSet();
+    if (!w.cset || !rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset)) return failed("contours");
+    if (w.cset->nconts == 0) return nextTile < tilesTotal;
+    w.pmesh = rcAllocPolyMesh();
+    if (!w.pmesh || !rcBuildPolyMesh(&ctx, *w.cset, cfg.maxVertsPerPoly, *w.pmesh)) return failed("polygons");
+    w.dmesh = rcAllocPolyMeshDetail();
+    if (!w.dmesh ||
+        !rcBuildPolyMeshDetail(&ctx, *w.pmesh, *w.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *w.dmesh))
+        return failed("detail mesh");
+    if (w.pmesh->nverts == 0 || w.pmesh->npolys == 0) return nextTile < tilesTotal;
+    if (w.pmesh->nverts >= 0xffff) {
+        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " has too many vertices");
+        return nextTile < tilesTotal;
+    }
+    for (int i = 0; i < w.pmesh->npolys; ++i)
+        w.pmesh->flags[i] = w.pmesh->areas[i] == RC_WALKABLE_AREA ? nav::kWalkFlag : 0;
+
+    dtNavMeshCreateParams p{};
+    p.verts = w.pmesh->verts;
+    p.vertCount = w.pmesh->nverts;
+    p.polys = w.pmesh->polys;
+    p.polyAreas = w.pmesh->areas;
+    p.polyFlags = w.pmesh->flags;
+    p.polyCount = w.pmesh->npolys;
+    p.nvp = w.pmesh->nvp;
+    p.detailMeshes = w.dmesh->meshes;
+    p.detailVerts = w.dmesh->verts;
+    p.detailVertsCount = w.dmesh->nverts;
+    p.detailTris = w.dmesh->tris;
+    p.detailTriCount = w.dmesh->ntris;
+    p.walkableHeight = s.agentHeight;
+    p.walkableRadius = s.agentRadius;
+    p.walkableClimb = s.agentMaxClimb;
+    p.tileX = tx;
+    p.tileY = tz;
+    p.tileLayer = 0;
+    rcVcopy(p.bmin, w.pmesh->bmin);
+    rcVcopy(p.bmax, w.pmesh->bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (!dtCreateNavMeshData(&p, &data, &size)) {
+        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " could not be encoded");
+        return nextTile < tilesTotal;
+    }
+    if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(data);
+        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " could not be added");
+        return nextTile < tilesTotal;
+    }
+    ++tilesBuilt;
+    polygons += w.pmesh->npolys;
+    return nextTile < tilesTotal;
+}
+
+bool NavMesh::Impl::NearestPoint(const Vec3& p, const Vec3& ext, uint64_t* ref, Vec3& out) const {
+    if (!query || !p.IsFinite() || !ext.IsFinite()) return false;
+    float center[3] = {p.x, p.y, p.z}, half[3] = {ext.x, ext.y, ext.z}, nearest[3];
+    dtPolyRef found = 0;
+    if (dtStatusFailed(query->findNearestPoly(center, half, filter.get(), &found, nearest)) || !found) return false;
+    out = {nearest[0], nearest[1], nearest[2]};
+    if (ref) *ref = uint64_t(found);
+    return out.IsFinite();
+}
+
+} // namespace nagar
