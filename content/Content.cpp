@@ -1,5 +1,6 @@
 #include "Content.h"
 
+#include "content/characters/AnimDemo.h"
 #include "content/city/City.h"
 #include "content/fixtures/PhysicsFixtures.h"
 #include "content/scenes/TestWorld.h"
@@ -15,6 +16,7 @@ void RegisterContent(Runtime& runtime) {
     RegisterCity(runtime);
     RegisterUiDemo(runtime);
     RegisterWorld(runtime);
+    RegisterAnimDemo(runtime);
 }
 
 } // namespace nagar
