@@ -22,8 +22,8 @@ public:
     float stoppingDistance = 0.0f;
     float radius = 0.4f;
     float height = 1.8f;
-    float baseOffset = 0.0f;     // the object's pivot sits this far above the mesh
-    bool updateRotation = true;  // turn the object to face its motion
+    float baseOffset = 0.0f;    // the object's pivot sits this far above the mesh
+    bool updateRotation = true; // turn the object to face its motion
     // Keeps the path but brakes to a halt; clearing it walks on.
     bool isStopped = false;
 
@@ -72,11 +72,11 @@ private:
     bool registered_ = false;
     bool warnedOffMesh_ = false;
     int crowdIndex_ = -1;
-    int crowdMode_ = 0;           // what the crowd was asked: 0 nothing, 1 follow the target, 2 halt
-    uint64_t targetRef_ = 0;      // polygon of the destination's nearest point
-    Vec3 target_;                 // that nearest point
-    Vec3 pathEnd_;                // where the planned path ends (short of target_ when partial)
-    float pathLength_ = 0.0f;     // along the path, at the last crowd update
+    int crowdMode_ = 0;       // what the crowd was asked: 0 nothing, 1 follow the target, 2 halt
+    uint64_t targetRef_ = 0;  // polygon of the destination's nearest point
+    Vec3 target_;             // that nearest point
+    Vec3 pathEnd_;            // where the planned path ends (short of target_ when partial)
+    float pathLength_ = 0.0f; // along the path, at the last crowd update
     // Interpolation between crowd updates, and what this agent last wrote to the transform.
     Vec3 fromPosition_, toPosition_, written_;
     bool hasWritten_ = false;

@@ -82,7 +82,8 @@ bool NavMesh::Impl::Plan(const NavMeshBuildSettings& s) {
         if (walk) {
             anyWalkable = true;
             for (const Vec3* p : {&a, &b, &c})
-                for (int k = 0; k < 3; ++k) wmin[k] = std::min(wmin[k], (*p)[k]), wmax[k] = std::max(wmax[k], (*p)[k]);
+                for (int k = 0; k < 3; ++k)
+                    wmin[k] = std::min(wmin[k], (*p)[k]), wmax[k] = std::max(wmax[k], (*p)[k]);
         }
     }
     if (!anyWalkable) {
@@ -113,7 +114,8 @@ bool NavMesh::Impl::Plan(const NavMeshBuildSettings& s) {
     params.maxPolys = 1 << polyBits;
     mesh.reset(dtAllocNavMesh());
     query.reset(dtAllocNavMeshQuery());
-    if (!mesh || dtStatusFailed(mesh->init(&params)) || !query || dtStatusFailed(query->init(mesh.get(), 4096))) {
+    if (!mesh || dtStatusFailed(mesh->init(&params)) || !query ||
+        dtStatusFailed(query->init(mesh.get(), 4096))) {
         LogError("NavMesh: could not set up the navigation mesh");
         mesh.reset();
         query.reset();
@@ -191,11 +193,13 @@ bool NavMesh::Impl::BuildNextTile(const NavMeshBuildSettings& s) {
     rcContext ctx(false);
     nav::TileScratch w;
     auto failed = [&](const char* step) {
-        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " left out: " + step + " failed");
+        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " left out: " + step +
+                   " failed");
         return nextTile < tilesTotal;
     };
     w.solid = rcAllocHeightfield();
-    if (!w.solid || !rcCreateHeightfield(&ctx, *w.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!w.solid ||
+        !rcCreateHeightfield(&ctx, *w.solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return failed("heightfield");
     std::vector<int> subTris;
     std::vector<unsigned char> subAreas;
@@ -221,24 +225,27 @@ bool NavMesh::Impl::BuildNextTile(const NavMeshBuildSettings& s) {
         const nav::Obstacle& ob = geometry.obstacles[size_t(o)];
         std::vector<float> pv;
         for (const Vec3& p : ob.hull) pv.insert(pv.end(), {p.x, p.y, p.z});
-        rcMarkConvexPolyArea(&ctx, pv.data(), int(ob.hull.size()), ob.minY - s.agentMaxClimb, ob.maxY, RC_NULL_AREA,
-                             *w.chf);
+        rcMarkConvexPolyArea(&ctx, pv.data(), int(ob.hull.size()), ob.minY - s.agentMaxClimb, ob.maxY,
+                             RC_NULL_AREA, *w.chf);
     }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return failed("erosion");
     if (!rcBuildDistanceField(&ctx, *w.chf)) return failed("distance field");
-    if (!rcBuildRegions(&ctx, *w.chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea)) return failed("regions");
+    if (!rcBuildRegions(&ctx, *w.chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+        return failed("regions");
     w.cset = rcAllocContourSet();
-    if (!w.cset || !rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset)) return failed("contours");
+    if (!w.cset || !rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset))
+        return failed("contours");
     if (w.cset->nconts == 0) return nextTile < tilesTotal;
     w.pmesh = rcAllocPolyMesh();
     if (!w.pmesh || !rcBuildPolyMesh(&ctx, *w.cset, cfg.maxVertsPerPoly, *w.pmesh)) return failed("polygons");
     w.dmesh = rcAllocPolyMeshDetail();
-    if (!w.dmesh ||
-        !rcBuildPolyMeshDetail(&ctx, *w.pmesh, *w.chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *w.dmesh))
+    if (!w.dmesh || !rcBuildPolyMeshDetail(&ctx, *w.pmesh, *w.chf, cfg.detailSampleDist,
+                                           cfg.detailSampleMaxError, *w.dmesh))
         return failed("detail mesh");
     if (w.pmesh->nverts == 0 || w.pmesh->npolys == 0) return nextTile < tilesTotal;
     if (w.pmesh->nverts >= 0xffff) {
-        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " has too many vertices");
+        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) +
+                   " has too many vertices");
         return nextTile < tilesTotal;
     }
     for (int i = 0; i < w.pmesh->npolys; ++i)
@@ -271,7 +278,8 @@ bool NavMesh::Impl::BuildNextTile(const NavMeshBuildSettings& s) {
     unsigned char* data = nullptr;
     int size = 0;
     if (!dtCreateNavMeshData(&p, &data, &size)) {
-        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) + " could not be encoded");
+        LogWarning("NavMesh: tile " + std::to_string(tx) + "," + std::to_string(tz) +
+                   " could not be encoded");
         return nextTile < tilesTotal;
     }
     if (dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
@@ -288,7 +296,8 @@ bool NavMesh::Impl::NearestPoint(const Vec3& p, const Vec3& ext, uint64_t* ref, 
     if (!query || !p.IsFinite() || !ext.IsFinite()) return false;
     float center[3] = {p.x, p.y, p.z}, half[3] = {ext.x, ext.y, ext.z}, nearest[3];
     dtPolyRef found = 0;
-    if (dtStatusFailed(query->findNearestPoly(center, half, filter.get(), &found, nearest)) || !found) return false;
+    if (dtStatusFailed(query->findNearestPoly(center, half, filter.get(), &found, nearest)) || !found)
+        return false;
     out = {nearest[0], nearest[1], nearest[2]};
     if (ref) *ref = uint64_t(found);
     return out.IsFinite();

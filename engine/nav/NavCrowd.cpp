@@ -84,7 +84,8 @@ void NavMesh::Impl::RemoveFromCrowd(NavAgent& a) {
     a.velocity_ = {};
 }
 
-void NavMesh::Impl::Update(std::vector<NavAgent*>& agents, const NavCrowdSettings& s, const Vec3* focus, float dt) {
+void NavMesh::Impl::Update(std::vector<NavAgent*>& agents, const NavCrowdSettings& s, const Vec3* focus,
+                           float dt) {
     if (!crowd) return;
     // Who is in the crowd: those near the focus, nearest first, up to capacity.
     struct Candidate {
@@ -111,7 +112,8 @@ void NavMesh::Impl::Update(std::vector<NavAgent*>& agents, const NavCrowdSetting
         wanted.push_back({a->crowdIndex_ >= 0 ? d2 * 0.8f : d2, a});
     }
     if (int(wanted.size()) > crowdCapacity) {
-        std::stable_sort(wanted.begin(), wanted.end(), [](const Candidate& x, const Candidate& y) { return x.d2 < y.d2; });
+        std::stable_sort(wanted.begin(), wanted.end(),
+                         [](const Candidate& x, const Candidate& y) { return x.d2 < y.d2; });
         for (size_t i = size_t(crowdCapacity); i < wanted.size(); ++i) {
             if (wanted[i].agent->crowdIndex_ >= 0) RemoveFromCrowd(*wanted[i].agent);
             wanted[i].agent->parked_ = true;
@@ -247,7 +249,8 @@ void NavMesh::Impl::Update(std::vector<NavAgent*>& agents, const NavCrowdSetting
                 }
                 break;
             }
-            default: break; // still planning
+            default:
+                break; // still planning
             }
         } else if (a.arrived_ && a.hasTarget_) {
             // Pushed well away from where it stopped: walk back.
@@ -339,7 +342,8 @@ bool NavAgent::Warp(const Vec3& position) {
 bool NavAgent::pathPending() const { return requestPending_ || (hasTarget_ && !planned_); }
 
 float NavAgent::remainingDistance() const {
-    if (requestPending_ && !hasPath_) return Vec3::Distance(transform().position() - Vec3{0, baseOffset, 0}, destination_);
+    if (requestPending_ && !hasPath_)
+        return Vec3::Distance(transform().position() - Vec3{0, baseOffset, 0}, destination_);
     if (!hasPath_) return 0.0f;
     if (crowdMode_ == kFollow) return pathLength_;
     return Vec3::Distance(transform().position() - Vec3{0, baseOffset, 0}, pathEnd_);

@@ -1,7 +1,6 @@
 #include "NavMesh.h"
 
 #include "NavAgent.h"
-#include "internal/NavDetail.h"
 #include "NavMeshSource.h"
 #include "engine/base/Log.h"
 #include "engine/physics/Collider.h"
@@ -9,6 +8,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
+#include "internal/NavDetail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,8 @@ namespace {
 
 // Convex hull of points in the XZ plane (monotone chain), counter-clockwise.
 std::vector<Vec3> HullXZ(std::vector<Vec3> pts) {
-    std::sort(pts.begin(), pts.end(), [](const Vec3& a, const Vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
+    std::sort(pts.begin(), pts.end(),
+              [](const Vec3& a, const Vec3& b) { return a.x < b.x || (a.x == b.x && a.z < b.z); });
     auto cross = [](const Vec3& o, const Vec3& a, const Vec3& b) {
         return (a.x - o.x) * (b.z - o.z) - (a.z - o.z) * (b.x - o.x);
     };
@@ -43,7 +44,8 @@ std::vector<Vec3> HullXZ(std::vector<Vec3> pts) {
 std::vector<Vec3> BoxCorners(const Mat4& toWorld) {
     std::vector<Vec3> out;
     for (int i = 0; i < 8; ++i)
-        out.push_back(toWorld.MultiplyPoint3x4({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}));
+        out.push_back(toWorld.MultiplyPoint3x4(
+            {(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f}));
     return out;
 }
 
@@ -105,8 +107,8 @@ void NavMesh::AddBox(const Vec3& center, const Vec3& size, const Quat& rotation,
     if (!walkable) impl_->added.obstacles.push_back(ObstacleOf(m));
 }
 
-void NavMesh::AddTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, bool walkable,
-                           const Mat4& toWorld) {
+void NavMesh::AddTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
+                           bool walkable, const Mat4& toWorld) {
     if (indices.size() % 3 != 0) LogWarning("NavMesh: triangle index count is not a multiple of three");
     nav::Geometry& g = impl_->added;
     uint32_t base = uint32_t(g.vertices.size());
@@ -118,14 +120,16 @@ void NavMesh::AddTriangles(const std::vector<Vec3>& vertices, const std::vector<
             ++skipped;
             continue;
         }
-        if (!g.vertices[base + a].IsFinite() || !g.vertices[base + b].IsFinite() || !g.vertices[base + c].IsFinite()) {
+        if (!g.vertices[base + a].IsFinite() || !g.vertices[base + b].IsFinite() ||
+            !g.vertices[base + c].IsFinite()) {
             ++skipped;
             continue;
         }
         g.triangles.push_back({base + a, base + b, base + c});
         g.walkable.push_back(walkable);
     }
-    if (skipped) LogWarning("NavMesh: " + std::to_string(skipped) + " triangles with bad indices or points left out");
+    if (skipped)
+        LogWarning("NavMesh: " + std::to_string(skipped) + " triangles with bad indices or points left out");
 }
 
 void NavMesh::ClearGeometry() { impl_->added = {}; }
@@ -201,7 +205,8 @@ bool NavMesh::BuildStep(int maxTiles) {
 
 bool NavMesh::Build(const NavMeshBuildSettings& s) {
     if (!BeginBuild(s)) return false;
-    while (!BuildStep(64)) {}
+    while (!BuildStep(64)) {
+    }
     return built();
 }
 
@@ -214,7 +219,8 @@ void NavMesh::AddBuildSlices(SceneBuild& build, int sliceCount, NavMeshBuildSett
                       if (i == 0 && !nav.BeginBuild(settings)) return;
                       if (!nav.building()) return;
                       if (i == sliceCount - 1) {
-                          while (!nav.BuildStep(64)) {}
+                          while (!nav.BuildStep(64)) {
+                          }
                           return;
                       }
                       int left = nav.impl().tilesTotal - nav.impl().nextTile;

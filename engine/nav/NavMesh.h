@@ -30,14 +30,14 @@ class SceneObject;
 class NavAgent;
 
 struct NavMeshBuildSettings {
-    float agentRadius = 0.4f;   // walls and obstacles are kept this far from the mesh
-    float agentHeight = 1.8f;   // clearance needed under anything overhead
+    float agentRadius = 0.4f;    // walls and obstacles are kept this far from the mesh
+    float agentHeight = 1.8f;    // clearance needed under anything overhead
     float agentMaxClimb = 0.35f; // steps and kerbs up to this height are walkable
     float agentMaxSlope = 45.0f; // degrees
-    float cellSize = 0.25f;     // horizontal resolution
-    float cellHeight = 0.1f;    // vertical resolution
-    int tileSize = 160;         // cells per tile side (40 m at the default cell size)
-    float minRegionSize = 2.0f; // metres: smaller isolated patches are dropped
+    float cellSize = 0.25f;      // horizontal resolution
+    float cellHeight = 0.1f;     // vertical resolution
+    int tileSize = 160;          // cells per tile side (40 m at the default cell size)
+    float minRegionSize = 2.0f;  // metres: smaller isolated patches are dropped
 };
 
 struct NavMeshHit {
@@ -47,11 +47,11 @@ struct NavMeshHit {
 };
 
 struct NavCrowdSettings {
-    int maxAgents = 256;          // agents in the crowd at once; the rest are parked
+    int maxAgents = 256; // agents in the crowd at once; the rest are parked
     float maxAgentRadius = 1.0f;
-    float activeRadius = 150.0f;  // around the focus point; agents farther away are parked
-    float updateRate = 20.0f;     // crowd updates per second of scaled time
-    float maxStep = 0.1f;         // a crowd update never advances more than this
+    float activeRadius = 150.0f; // around the focus point; agents farther away are parked
+    float updateRate = 20.0f;    // crowd updates per second of scaled time
+    float maxStep = 0.1f;        // a crowd update never advances more than this
     // Half extents of the box searched around a point for the nearest polygon.
     Vec3 queryExtents{2.0f, 4.0f, 2.0f};
 };
@@ -68,8 +68,8 @@ public:
     void AddBox(const Vec3& center, const Vec3& size, const Quat& rotation, bool walkable);
     // Triangles in world space, three indices each, with the render meshes' winding (a face
     // seen from above is upward). Walkable triangles steeper than the slope limit are not.
-    void AddTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices,
-                      bool walkable, const Mat4& toWorld = Mat4::Identity());
+    void AddTriangles(const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices, bool walkable,
+                      const Mat4& toWorld = Mat4::Identity());
     void ClearGeometry();
 
     // --- building ---------------------------------------------------------------------------

@@ -50,9 +50,9 @@ struct NavMesh::Impl {
     nav::Geometry geometry; // what the current build uses
 
     // Build plan: Recast-ready arrays and, per tile, the triangles and obstacles touching it.
-    std::vector<float> verts;             // x, y, z
-    std::vector<int> tris;                // wound for Recast (upward faces point +Y)
-    std::vector<unsigned char> areas;     // per triangle
+    std::vector<float> verts;         // x, y, z
+    std::vector<int> tris;            // wound for Recast (upward faces point +Y)
+    std::vector<unsigned char> areas; // per triangle
     std::vector<std::vector<int>> tileTris, tileObstacles;
     float bmin[3] = {}, bmax[3] = {};
     int tilesX = 0, tilesZ = 0;

@@ -1,8 +1,8 @@
 // Agents on the crowd: reaching goals, path state, warps, disabling, parking, and crowds that
 // neither overlap nor go NaN.
 #include "engine/nav/NavAgent.h"
-#include "engine/nav/NavMesh.h"
 #include "engine/base/Log.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -287,13 +287,12 @@ TEST(NavAgent, ManyAgentsDoNotOverlapAndNeverGoNaN) {
             Vec3 p = agents[i]->transform().position();
             ASSERT_TRUE(p.IsFinite()) << "agent " << i << " frame " << frame;
             ASSERT_TRUE(agents[i]->velocity().IsFinite());
-            if (frame % 6) continue;
             for (size_t j = i + 1; j < agents.size(); ++j)
                 closest = std::min(closest, Flat(p, agents[j]->transform().position()));
         }
     }
     const float diameter = 2 * agents[0]->radius;
-    EXPECT_GT(closest, 0.75f * diameter) << "closest pair " << closest;
+    EXPECT_GT(closest, 0.9f * diameter) << "closest pair " << closest;
     int arrived = 0;
     for (NavAgent* a : agents) arrived += a->remainingDistance() < 1.0f && !a->pathPending();
     EXPECT_GE(arrived, 36);

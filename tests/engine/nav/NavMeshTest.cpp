@@ -1,7 +1,7 @@
 // Building the navigation mesh from marked geometry, sliced or at once, and sampling it.
 #include "engine/nav/NavMesh.h"
-#include "engine/nav/NavMeshSource.h"
 #include "engine/base/Log.h"
+#include "engine/nav/NavMeshSource.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
@@ -88,7 +88,8 @@ TEST(NavMeshBuild, MarkedCollidersAreWalkableOrObstaclesAndUnmarkedOnesAreNeithe
     EXPECT_NEAR(h.position.y, 0.2f, 0.15f);
     EXPECT_FALSE(nav.SamplePosition({0, 10.2f, 0}, 1.0f, &h)) << "the roof is not walkable";
     ASSERT_TRUE(nav.SamplePosition({0, 0.2f, 2}, 20.0f, &h)) << "from inside the building";
-    EXPECT_GE(std::max(std::abs(h.position.x), std::abs(h.position.z)), 8.0f) << "nearest point is outside it";
+    EXPECT_GE(std::max(std::abs(h.position.x), std::abs(h.position.z)), 8.0f)
+        << "nearest point is outside it";
     EXPECT_FALSE(nav.SamplePosition({35, 0.05f, 0}, 1.0f, &h)) << "the road is not walkable";
 }
 
