@@ -72,7 +72,10 @@ void RunStep(const ScriptStep& s, Runtime& rt, ScriptedInput* input, bool& repor
 // templates and changes the time scale, all drawn from the seed.
 std::vector<ScriptStep> BotSteps(Runtime& rt, const BindingTable& bindings, uint64_t seed, double seconds) {
     Random random(seed ^ 0xB07B07ull);
-    std::vector<std::string> templates = rt.templates().Names();
+    // The bot plays the game; a second player is not something the game ever makes.
+    std::vector<std::string> templates;
+    for (std::string& name : rt.templates().Names())
+        if (name != "Player") templates.push_back(std::move(name));
     std::vector<std::string> held;
     std::vector<ScriptStep> steps;
     auto pick = [&](const auto& list) -> const auto& { return list[size_t(random.RangeExclusive(0, int(list.size())))]; };
@@ -80,23 +83,23 @@ std::vector<ScriptStep> BotSteps(Runtime& rt, const BindingTable& bindings, uint
         ScriptStep s;
         s.time = t;
         const int choice = random.RangeInclusive(0, 19);
-        if (choice < 6 && !bindings.buttons.empty()) {
+        if (choice < 7 && !bindings.buttons.empty()) {
             s.input = nagar::ScriptStep{};
             s.input->name = pick(bindings.buttons).name;
             s.input->verb = choice < 3 ? nagar::ScriptStep::Verb::Press : nagar::ScriptStep::Verb::Hold;
             if (s.input->verb == nagar::ScriptStep::Verb::Hold) held.push_back(s.input->name);
-        } else if (choice < 9 && !held.empty()) {
+        } else if (choice < 11 && !held.empty()) {
             size_t i = size_t(random.RangeExclusive(0, int(held.size())));
             s.input = nagar::ScriptStep{};
             s.input->verb = nagar::ScriptStep::Verb::Release;
             s.input->name = held[i];
             held.erase(held.begin() + long(i));
-        } else if (choice < 14 && !bindings.axes.empty()) {
+        } else if (choice < 18 && !bindings.axes.empty()) {
             s.input = nagar::ScriptStep{};
             s.input->verb = nagar::ScriptStep::Verb::Axis;
             s.input->name = pick(bindings.axes).name;
             s.input->value = random.RangeInclusive(0, 3) == 0 ? 0.0f : random.Range(-1.0f, 1.0f);
-        } else if (choice < 18 && !templates.empty()) {
+        } else if (choice < 19 && !templates.empty()) {
             s.verb = "spawn";
             s.args = {pick(templates), std::to_string(random.Range(-40.0f, 40.0f)),
                       std::to_string(random.Range(0.0f, 3.0f)), std::to_string(random.Range(-40.0f, 40.0f)),

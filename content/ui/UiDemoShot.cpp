@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-// Debian's fontconfig loses a few hundred bytes parsing its configuration, once per process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 int main(int argc, char** argv) {
     using namespace nagar;

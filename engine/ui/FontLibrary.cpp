@@ -590,3 +590,10 @@ FontLibrary& FontLibraryOf(Runtime& runtime) {
 }
 
 } // namespace nagar::ui
+
+// Debian's fontconfig 2.14 loses a few hundred bytes while it parses its configuration files
+// (inside FcInitLoadConfigAndFonts, once per process). That is theirs, not ours: the leak checker
+// of sanitizer builds skips it in every program that shapes text, and still checks the rest.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

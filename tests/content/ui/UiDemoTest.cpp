@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <cstring>
 
-// Debian's fontconfig loses a few hundred bytes parsing its configuration, once per process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace nagar {
 namespace {
