@@ -5,6 +5,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/Tags.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/RagdollHelper.h"
 
 #include <cmath>
 
@@ -46,6 +47,7 @@ void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
         if (p->_animator)
             for (int i = 0; i < p->_animator->layerCount(); ++i)
                 layers[std::to_string(i)] = std::string(p->_animator->GetCurrentAnimatorStateInfo(i).name);
+        j["ragdoll"] = p->ragdollHelper ? std::string(RagdollStateName(p->ragdollHelper->state)) : "animated";
         j["layers"] = layers;
         j["vehicle"] = nullptr;
         r["player"] = j;

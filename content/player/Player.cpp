@@ -13,7 +13,9 @@
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 #include "game/player/FollowPlayerHead.h"
+#include "game/player/HipsActive.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/RagdollHelper.h"
 
 namespace nagar {
 
@@ -41,7 +43,16 @@ void BuildPlayer(SceneObject& root) {
     head.bikePos = {0, 1.55f, 0.05f};
     head.combatPos = {0, 1.6f, 0.1f};
 
+    // The holster point the gun code shows and hides, riding on the hips.
+    SceneObject& hipsActive = body.hips->gameObject().AddChild("HipsActive");
+    hipsActive.SetLayer(body.hips->gameObject().layer());
+    hipsActive.AddComponent<HipsActive>();
+
+    RagdollHelper& ragdoll = root.AddComponent<RagdollHelper>();
+    ragdoll.layer = PlayerControl::kGroundProbeMask; // gets up on what the player walks on
+
     PlayerControl& p = root.AddComponent<PlayerControl>();
+    p.ragdollHelper = Ref<RagdollHelper>(ragdoll);
     p.footStep = Ref<AudioSource>(footStep);
     p.footOffset = 0.0f;
     p.controlable = true;

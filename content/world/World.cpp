@@ -2,17 +2,63 @@
 
 #include "content/city/City.h"
 #include "content/player/Player.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Layers.h"
+#include "game/core/Tags.h"
+#include "game/player/LoseControlVolume.h"
 
 #include <memory>
 
 namespace nagar {
 
+namespace {
+
+// Where a fall can be tried: a marked patch on the plaza, left of the player's start and off
+// the walk to the parked car, that knocks over whoever steps on it.
+constexpr Vec3 kFallPatchFromStart{-5.0f, 0.0f, 0.5f};
+constexpr Vec3 kFallPatchSize{2.5f, 1.6f, 2.5f};
+
+void PlaceFallPatch(Scene& scene, const CityInfo& city) {
+    SceneObject& patch = scene.CreateObject("FallPatch");
+    patch.SetTag(std::string(tags::LoseControl));
+    patch.SetLayer(layers::Trigger); // off the ground probes' layers 0 and 2
+    patch.transform().SetPosition(city.playerStart + kFallPatchFromStart);
+    BoxCollider& volume = patch.AddComponent<BoxCollider>();
+    volume.SetSize(kFallPatchSize);
+    volume.SetCenter({0, kFallPatchSize.y * 0.5f, 0});
+    volume.SetTrigger(true);
+    patch.AddComponent<LoseControlVolume>();
+
+    // Hazard paint, a hair above the paving so it never flickers into it.
+    auto paint = std::make_shared<Material>("FallPatchPaint", Vec4{0.95f, 0.62f, 0.08f, 1});
+    paint->smoothness = 0.1f;
+    SceneObject& marking = patch.AddChild("Marking");
+    marking.SetLayer(layers::Trigger);
+    marking.transform().SetLocalPosition({0, 0.012f, 0});
+    marking.AddComponent<MeshRenderer>(Mesh::Box({kFallPatchSize.x, 0.02f, kFallPatchSize.z}), paint);
+    auto dark = std::make_shared<Material>("FallPatchStripe", Vec4{0.12f, 0.11f, 0.1f, 1});
+    for (int i = -1; i <= 1; ++i) {
+        SceneObject& stripe = marking.AddChild("Stripe");
+        stripe.SetLayer(layers::Trigger);
+        stripe.transform().SetLocalPosition({i * 0.75f, 0.004f, 0});
+        stripe.transform().SetLocalRotation(Quat::Euler(0, 45, 0));
+        stripe.AddComponent<MeshRenderer>(Mesh::Box({0.28f, 0.02f, 1.3f}), dark);
+    }
+}
+
+} // namespace
+
 void PlanWorld(SceneBuild& build) {
     auto city = std::make_shared<CityInfo>();
     AddCitySlices(build, city);
     build.Add("look", [](Scene& scene) { SetupCityLook(scene); });
-    build.Add("player", [city](Scene& scene) { PlacePlayer(scene, city->playerStart, city->playerStartYaw); });
+    build.Add("fall patch", [city](Scene& scene) { PlaceFallPatch(scene, *city); });
+    build.Add("player",
+              [city](Scene& scene) { PlacePlayer(scene, city->playerStart, city->playerStartYaw); });
 }
 
 void RegisterWorld(Runtime& runtime) {

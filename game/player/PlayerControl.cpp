@@ -14,6 +14,7 @@
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Easing.h"
 #include "game/core/Layers.h"
+#include "game/player/RagdollHelper.h"
 
 #include <algorithm>
 
@@ -46,16 +47,19 @@ void PlayerControl::Start() {
     isJumping = false;
     slideX = transform().eulerAngles().y;
     if (!butts.empty() && butts[0] && butts[0]->transform().parent())
-        playerCanvasGroup = Ref<ui::CanvasGroup>(butts[0]->transform().parent()->gameObject().GetComponent<ui::CanvasGroup>());
+        playerCanvasGroup = Ref<ui::CanvasGroup>(
+            butts[0]->transform().parent()->gameObject().GetComponent<ui::CanvasGroup>());
     bodyParts.clear();
     for (RigidBody* body : gameObject().GetComponentsInChildren<RigidBody>(true)) {
         body->SetKinematic(true);
         body->interpolation = RigidbodyInterpolation::Interpolate;
         bodyParts.emplace_back(body);
-        if (body->gameObject().name().find("mixamorig:Hips") != std::string::npos) hipsRig = Ref<RigidBody>(body);
+        if (body->gameObject().name().find("mixamorig:Hips") != std::string::npos)
+            hipsRig = Ref<RigidBody>(body);
     }
     if (Camera* main = Camera::main(scene()))
-        smoothFollowClip = Ref<SmoothFollowClip>(main->transform().root().gameObject().GetComponent<SmoothFollowClip>());
+        smoothFollowClip =
+            Ref<SmoothFollowClip>(main->transform().root().gameObject().GetComponent<SmoothFollowClip>());
 }
 
 // --- frame tick ---------------------------------------------------------------------------
@@ -299,21 +303,31 @@ void PlayerControl::HipsStats() {
 
     if (!handsOnHandle && currentHeight > 10.0f && loseControl && vocal && !vocal->isPlaying() &&
         !fallSounds.empty()) {
-        vocal->PlayOneShot(fallSounds[size_t(RandomWhole(scene().random(), 0, int(fallSounds.size()) - 1))], 0.2f);
+        vocal->PlayOneShot(fallSounds[size_t(RandomWhole(scene().random(), 0, int(fallSounds.size()) - 1))],
+                           0.2f);
     }
     if (!handsOnHandle && currentHeight > 5.0f && !JumpLayerIn("Jump") && controlable) loseControl = true;
 
     standWeight = std::clamp(standWeight, 0.0f, 1.0f);
     SetLayerWeight(kStandLayer, standWeight);
-    if (hipsRig) hipsSpeed = hipsRig->velocity().Magnitude();
+    // Only a limp body's speed tells rest from tumbling. A kinematic hips body reports the
+    // motion the animation gives it, so read as moving it would cancel its own get-up.
+    if (hipsRig) hipsSpeed = hipsRig->isKinematic() ? 0.0f : hipsRig->velocity().Magnitude();
 }
 
 void PlayerControl::LostControl() {
-    if (!(loseForce && loseControl && loseOnce)) return;
+    // Death while getting up drops the body again as soon as the blend back lets it go limp;
+    // otherwise a player who dies standing would stay standing.
+    const bool diedStanding = died && ragdollHelper && ragdollHelper->state == RagdollState::animated;
+    if (!(loseForce && loseControl && loseOnce) && !diedStanding) return;
     LogInfo("LostControl");
     // With a ragdoll blender the bodies go limp and carry on the character's motion. Without
     // one they stay kinematic, and a velocity kept on them would read as a body that never rests.
     if (ragdollHelper) {
+        const bool wasUp = ragdollHelper->state == RagdollState::animated;
+        ragdollHelper->SetRagdolled(true);
+        // A get-up left waiting from an earlier fall must not cut this one short.
+        if (wasUp) StopSequence("StandUp");
         const Vec3 carried = _characterController && _characterController->enabled
                                  ? _characterController->velocity()
                                  : (hipsRig ? hipsRig->velocity() : Vec3{});
@@ -339,13 +353,17 @@ Sequence PlayerControl::StandUp() {
     co_await Wait(RandomWhole(scene().random(), 1, 2));
     jumpWeight = 0;
     if (!(isStanding && standOnce)) co_return; // an earlier one already got up
+    if (died) co_return;                       // the dead stay down
     if (vocal && !getUpSounds.empty())
-        vocal->PlayOneShot(getUpSounds[size_t(RandomWhole(scene().random(), 0, int(getUpSounds.size()) - 1))]);
+        vocal->PlayOneShot(
+            getUpSounds[size_t(RandomWhole(scene().random(), 0, int(getUpSounds.size()) - 1))]);
     if (_animator) _animator->CrossFadeInFixedTime(fallOnBack ? "stand_back" : "stand_front", 0.1f);
+    if (ragdollHelper) ragdollHelper->SetRagdolled(false);
     standOnce = false;
     loseOnce = true;
     if (_characterController) _characterController->enabled = true;
     co_await Wait(4.0);
+    if (died) co_return; // died while getting up: the fall stage has dropped the body again
     if (_characterController) _characterController->enabled = true;
     isStanding = false;
     controlable = true;
