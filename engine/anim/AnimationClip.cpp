@@ -1,5 +1,6 @@
 #include "AnimationClip.h"
 
+#include "BlendMath.h"
 #include "engine/base/Log.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ Quat AnimationClip::SampleRotation(const BoneCurve& curve, float t) const {
     if (curve.rotations.empty()) return Quat::Identity();
     return SampleKeys(curve.rotations, t, length, loop,
                       [](const RotationKey& a, const RotationKey& b, float f) {
-                          return f == 0.0f ? a.rotation : Quat::Slerp(a.rotation, b.rotation, f);
+                          return f == 0.0f ? a.rotation : anim::BlendRotation(a.rotation, b.rotation, f);
                       });
 }
 

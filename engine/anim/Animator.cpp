@@ -7,6 +7,7 @@
 #include "Animator.h"
 
 #include "AnimationSystem.h"
+#include "BlendMath.h"
 #include "Ik.h"
 #include "engine/base/Log.h"
 #include "engine/base/MathUtil.h"
@@ -32,7 +33,7 @@ void Accumulate(Quat& value, float& weight, const Quat& q, float w) {
     if (weight <= 0.0f)
         value = q;
     else
-        value = Quat::Slerp(value, q, w / (weight + w));
+        value = anim::BlendRotation(value, q, w / (weight + w));
     weight += w;
 }
 
@@ -395,10 +396,15 @@ void Animator::AdvanceLayer(int layerIndex, LayerState& layer, float dt) {
     if (layer.current.state < 0) return;
     const auto& compiled = controller_->compiled;
     const auto& cl = compiled.layers[size_t(layerIndex)];
+    float rate = 0.0f;
+    bool haveRate = false; // measured once, unless a consumed trigger could change it
     if (!layer.inTransition) {
         int local = layer.current.state - cl.firstState;
         bool loop = compiled.stateInfo[size_t(layer.current.state)].loop;
-        float from = layer.current.time, to = from + StateRate(layer.current.state) * dt;
+        float from = layer.current.time;
+        rate = StateRate(layer.current.state);
+        haveRate = true;
+        float to = from + rate * dt;
         for (const auto& t : cl.transitions) {
             if (t.from >= 0 ? t.from != local : t.to == local) continue;
             if (t.hasExitTime) {
@@ -408,17 +414,20 @@ void Animator::AdvanceLayer(int layerIndex, LayerState& layer, float dt) {
                 if (!reached) continue;
             }
             if (!ConditionsHold(t)) continue;
-            if (t.usesTrigger)
+            if (t.usesTrigger) {
                 for (const auto& c : t.conditions)
                     if (controller_->parameters[size_t(c.parameter)].type == AnimatorParameterType::Trigger)
                         parameters_[size_t(c.parameter)] = 0.0f;
+                haveRate = false;
+            }
             float seconds = t.fixedDuration ? t.duration : t.duration * StateLength(layer.current.state);
             StartTransition(layer, cl.firstState + t.to, seconds, t.offset);
             break;
         }
     }
     layer.current.previousTime = layer.current.time;
-    layer.current.time += StateRate(layer.current.state) * dt;
+    if (!haveRate) rate = StateRate(layer.current.state);
+    layer.current.time += rate * dt;
     if (!layer.inTransition) return;
     layer.next.previousTime = layer.next.time;
     layer.next.time += StateRate(layer.next.state) * dt;
@@ -550,17 +559,34 @@ void Animator::SamplePlaying(const Playing& playing, float weight, const std::ve
         float w = weight * weights_[c];
         if (!clip || w <= 0.0f) continue;
         float local = NormalizedToLocal(playing.time, loop, clip->length);
+        const size_t offset = CachedSamples(*clip, local).offset;
         for (size_t k = 0; k < clip->curves.size(); ++k) {
             int b = binding[c][k];
             if (b < 0 || (mask && !(*mask)[size_t(b)])) continue;
             const BoneCurve& curve = clip->curves[k];
+            const size_t slot = offset + k;
+            if (!cacheReady_[slot]) {
+                if (!curve.rotations.empty()) cacheRotation_[slot] = clip->SampleRotation(curve, local);
+                if (!curve.positions.empty()) cachePosition_[slot] = clip->SamplePosition(curve, local);
+                cacheReady_[slot] = 1;
+            }
             Sampled& s = sampled_[size_t(b)];
-            if (!curve.rotations.empty())
-                Accumulate(s.rotation, s.rotationWeight, clip->SampleRotation(curve, local), w);
-            if (!curve.positions.empty())
-                Accumulate(s.position, s.positionWeight, clip->SamplePosition(curve, local), w);
+            if (!curve.rotations.empty()) Accumulate(s.rotation, s.rotationWeight, cacheRotation_[slot], w);
+            if (!curve.positions.empty()) Accumulate(s.position, s.positionWeight, cachePosition_[slot], w);
         }
     }
+}
+
+const Animator::CachedClip& Animator::CachedSamples(const AnimationClip& clip, float localTime) {
+    for (const CachedClip& e : sampleCache_)
+        if (e.clip == &clip && e.localTime == localTime) return e;
+    const size_t offset = cacheReady_.size();
+    const size_t n = clip.curves.size();
+    cacheRotation_.resize(offset + n);
+    cachePosition_.resize(offset + n);
+    cacheReady_.resize(offset + n, 0); // curves are sampled when first needed
+    sampleCache_.push_back(CachedClip{&clip, localTime, offset});
+    return sampleCache_.back();
 }
 
 Vec3 Animator::RootDisplacement(const Playing& playing) const {
@@ -609,6 +635,10 @@ void Animator::Evaluate(float delta) {
     for (auto& layer : layers_) ApplyRequest(layer);
     for (size_t l = 0; l < layers_.size(); ++l) AdvanceLayer(int(l), layers_[l], dt);
 
+    sampleCache_.clear();
+    cacheRotation_.clear();
+    cachePosition_.clear();
+    cacheReady_.clear();
     for (size_t b = 0; b < bones_.size(); ++b) {
         poseRotation_[b] = bones_[b].restRotation;
         posePosition_[b] = bones_[b].restPosition;
@@ -632,9 +662,9 @@ void Animator::Evaluate(float delta) {
                 float f = layer.weight * std::min(s.rotationWeight, 1.0f);
                 if (additive) {
                     Quat change = Quat::Inverse(bones_[b].restRotation) * s.rotation;
-                    poseRotation_[b] = poseRotation_[b] * Quat::Slerp(Quat::Identity(), change, f);
+                    poseRotation_[b] = poseRotation_[b] * anim::BlendRotation(Quat::Identity(), change, f);
                 } else {
-                    poseRotation_[b] = Quat::Slerp(poseRotation_[b], s.rotation, f);
+                    poseRotation_[b] = anim::BlendRotation(poseRotation_[b], s.rotation, f);
                 }
             }
             if (s.positionWeight > 0.0f) {

@@ -209,6 +209,18 @@ private:
     std::vector<Sampled> sampled_;
     std::vector<float> weights_;
     mutable std::vector<float> lengthWeights_; // for queries that run while weights_ is in use
+    // Clip samples of the current evaluation, so a clip played at the same time by several
+    // blend-tree children or layers is sampled once.
+    struct CachedClip {
+        const AnimationClip* clip;
+        float localTime;
+        size_t offset; // into cacheRotation_, cachePosition_ and cacheReady_, one slot per curve
+    };
+    const CachedClip& CachedSamples(const AnimationClip& clip, float localTime);
+    std::vector<CachedClip> sampleCache_;
+    std::vector<Quat> cacheRotation_;
+    std::vector<Vec3> cachePosition_;
+    std::vector<uint8_t> cacheReady_;
     mutable std::vector<std::string> warned_;
 };
 

@@ -1,6 +1,7 @@
 #include "ClipPlayer.h"
 
 #include "AnimationSystem.h"
+#include "BlendMath.h"
 #include "engine/base/Log.h"
 #include "engine/base/MathUtil.h"
 #include "engine/scene/Scene.h"
@@ -193,9 +194,10 @@ void ClipPlayer::Write() {
             Accum& a = slot(t);
             if (!curve.rotations.empty()) {
                 Quat q = c->SampleRotation(curve, local);
-                a.rotation = a.rotationWeight <= 0.0f
-                                 ? q
-                                 : Quat::Slerp(a.rotation, q, s.weight / (a.rotationWeight + s.weight));
+                a.rotation =
+                    a.rotationWeight <= 0.0f
+                        ? q
+                        : anim::BlendRotation(a.rotation, q, s.weight / (a.rotationWeight + s.weight));
                 a.rotationWeight += s.weight;
             }
             if (!curve.positions.empty()) {
@@ -212,7 +214,7 @@ void ClipPlayer::Write() {
     for (const Accum& a : accum) {
         if (a.rotationWeight > 0.0f)
             a.target->SetLocalRotation(
-                Quat::Slerp(a.target->localRotation(), a.rotation, std::min(a.rotationWeight, 1.0f)));
+                anim::BlendRotation(a.target->localRotation(), a.rotation, std::min(a.rotationWeight, 1.0f)));
         if (a.positionWeight > 0.0f)
             a.target->SetLocalPosition(
                 Vec3::Lerp(a.target->localPosition(), a.position, std::min(a.positionWeight, 1.0f)));
