@@ -74,6 +74,8 @@ int main(int argc, char** argv) {
     sdl.SetPumpEvents(false);
     window->AddEventListener([&sdl](const void* event) { sdl.HandleEvent(event); });
     ui::ConnectUiToInput(runtime, input);
+    // On the desktop the mouse looks around; Escape gives the pointer back (and takes it again).
+    input.SetRelativeMouseMode(!flags.Has("touch"));
     runtime.AddService<AudioDevice>();
 
     runtime.StartScene(sceneName);
@@ -89,6 +91,8 @@ int main(int argc, char** argv) {
         ui::UiSystem* ui = runtime.activeScene() ? runtime.activeScene()->FindService<ui::UiSystem>() : nullptr;
         window->renderer().SetOverlay(ui ? &ui->drawList() : nullptr);
         runtime.Step(dt);
+        if (!flags.Has("touch") && input.GetKeyDown(Key::Escape))
+            input.SetRelativeMouseMode(!input.relativeMouseMode());
         window->WaitForNextFrame();
     }
     return kExitOk;
