@@ -53,8 +53,10 @@ RigidBody& Part(SceneObject& bone, float mass, int layer, RigidBody* parent) {
     body.SetMass(mass);
     body.SetKinematic(true);
     body.interpolation = RigidbodyInterpolation::Interpolate;
-    body.drag = 0.05f;
-    body.angularDrag = 0.5f; // tumbling settles, so the get-up can start
+    // Cloth and flesh scrub speed off a tumble; the angular drag also stills the slow creep of
+    // limbs resting against their joint limits, so the body comes to rest and sleeps.
+    body.drag = kRagdollDrag;
+    body.angularDrag = kRagdollAngularDrag;
     if (parent) {
         CharacterJoint& j = bone.AddComponent<CharacterJoint>();
         j.connectedBody = Ref<RigidBody>(parent);

@@ -57,6 +57,10 @@ struct BuiltHumanoid {
 inline constexpr float kRagdollMassShare[11] = {0.184f, 0.243f, 0.079f, 0.036f, 0.026f, 0.121f,
                                                 0.064f, 0.036f, 0.026f, 0.121f, 0.064f};
 
+// Ragdoll damping, per second (v ← v·(1 − drag·dt) each step).
+inline constexpr float kRagdollDrag = 0.1f;
+inline constexpr float kRagdollAngularDrag = 2.0f;
+
 // Builds the character under `root` (which becomes tagged by the caller). The animator gets
 // `controller` when one is given.
 BuiltHumanoid BuildHumanoid(SceneObject& root, const HumanoidLook& look = {},

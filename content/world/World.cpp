@@ -44,9 +44,9 @@ void PlaceFallPatch(Scene& scene, const CityInfo& city) {
     for (int i = -1; i <= 1; ++i) {
         SceneObject& stripe = marking.AddChild("Stripe");
         stripe.SetLayer(layers::Trigger);
-        stripe.transform().SetLocalPosition({i * 0.75f, 0.004f, 0});
+        stripe.transform().SetLocalPosition({i * 0.7f, 0.004f, 0});
         stripe.transform().SetLocalRotation(Quat::Euler(0, 45, 0));
-        stripe.AddComponent<MeshRenderer>(Mesh::Box({0.28f, 0.02f, 1.3f}), dark);
+        stripe.AddComponent<MeshRenderer>(Mesh::Box({0.26f, 0.02f, 1.2f}), dark);
     }
 }
 

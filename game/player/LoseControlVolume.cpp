@@ -8,10 +8,14 @@ namespace nagar {
 
 void LoseControlVolume::OnTriggerEnter(Collider& other) {
     PlayerControl* player = other.gameObject().GetComponentInParent<PlayerControl>();
-    // Only a player on its feet: a body getting up inside the volume must not be thrown again
-    // when its capsule comes back.
-    if (!player || !player->controlable || player->loseControl || player->died) return;
-    player->loseControl = true;
+    if (!player) return;
+    const bool stepsIn = playerBodiesInside_++ == 0;
+    if (stepsIn && player->controlable && !player->loseControl && !player->died) player->loseControl = true;
+}
+
+void LoseControlVolume::OnTriggerExit(Collider& other) {
+    if (!other.gameObject().GetComponentInParent<PlayerControl>()) return;
+    if (playerBodiesInside_ > 0) --playerBodiesInside_;
 }
 
 } // namespace nagar
