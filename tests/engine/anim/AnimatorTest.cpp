@@ -224,6 +224,31 @@ TEST(Animator, LayersBlendByWeightWithinTheirMasks) {
     EXPECT_FLOAT_EQ(rig.animator->GetLayerWeight(0), 1.0f);
 }
 
+TEST(Animator, LayersPlayingOneClipAtDifferentTimesEachSampleTheirOwnTime) {
+    // Samples are shared within an evaluation only for the same clip at the same time.
+    ClipTable t;
+    t.name = "swing";
+    t.length = 1.0f;
+    t.bones = {"Arm"};
+    t.rows = {{0.0f, {{0, 0, 0}}}, {1.0f, {{80, 0, 0}}}};
+    auto swing = MakeClip(t);
+    AnimatorController c;
+    AnimatorLayer base, upper;
+    base.name = "Base";
+    base.states = {{"Early", Motion::Of(swing)}};
+    upper.name = "Upper";
+    upper.states = {{"Late", Motion::Of(swing)}};
+    c.layers = {base, upper};
+    Rig rig;
+    rig.Make(c);
+    rig.animator->SetLayerWeight(1, 0.5f);
+    rig.animator->Play("Early", 0, 0.25f);
+    rig.animator->Play("Late", 1, 0.75f);
+    rig.Steps(1);
+    // Halfway between 20 and 60 degrees, each a frame on.
+    EXPECT_LT(OffBy(rig.armRotation(), 40.0f + 80.0f * kFrame), 0.1f);
+}
+
 TEST(Animator, AnAdditiveLayerAddsItsChangeFromTheRestPose) {
     Rig rig;
     AnimatorController c = Layered();
