@@ -3,6 +3,7 @@
 // dispatch, the wheel model's bookkeeping).
 
 #include "content/fixtures/PhysicsFixtures.h"
+#include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -210,6 +211,40 @@ void BM_RawRaycasts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RawRaycasts)->Unit(benchmark::kMicrosecond);
+
+// One character move, the player's way (walking speed plus gravity, one move per physics step), on
+// a flat ground among 3,000 static boxes: the lanes between them stay clear, so this is the cost of
+// walking on open ground in a crowded world. Arg 0 stands still, 1 walks.
+void BM_MoverMove(benchmark::State& state) {
+    Runtime rt;
+    Scene& s = rt.CreateScene("Mover");
+    MakeFlatGround(s, 4000);
+    for (int i = 0; i < 3000; ++i) {
+        SceneObject& o = s.CreateObject("Block");
+        o.transform().SetPosition({float(i % 55) * 8.0f - 216, 1.5f, float(i / 55) * 8.0f - 216});
+        o.AddComponent<BoxCollider>().SetSize({3, 3, 3});
+    }
+    SceneObject& c = s.CreateObject("Character");
+    c.transform().SetPosition({4, 0, -200});
+    auto& mover = c.AddComponent<CharacterMover>();
+    mover.height = 1.8f;
+    mover.radius = 0.4f;
+    mover.centre = {0, 0.9f, 0};
+    s.Step(kDt);
+    bool walking = state.range(0) != 0;
+    float speed = 5;
+    for (int i = 0; i < 50; ++i) mover.Move(Vec3{0, -5, 0} * kDt); // settle
+    for (auto _ : state) {
+        // Back and forth along the lane at x = 4, between the block columns.
+        float z = c.transform().position().z;
+        if (z > 200) speed = -5;
+        if (z < -200) speed = 5;
+        Vec3 v{0, -5, walking ? speed : 0.0f};
+        benchmark::DoNotOptimize(mover.Move(v * kDt));
+    }
+    state.counters["grounded"] = mover.isGrounded() ? 1 : 0;
+}
+BENCHMARK(BM_MoverMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace nagar

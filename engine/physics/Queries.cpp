@@ -243,11 +243,60 @@ namespace physics {
 
 namespace {
 
+// The broadphase hands over objects by their fattened boxes; a sweep or overlap whose own bounds
+// miss an object's tight bounds cannot touch it. The slack stays above Bullet's sweep tolerance
+// (a cast reports a hit within a millimetre), so nothing the narrowphase would report is dropped.
+// This skips the ground a character rests on a skin width above, and the walls it slides past.
+constexpr float kBoundsSlack = 0.01f;
+
+struct QueryBounds {
+    bool valid = false;
+    btVector3 min, max;
+};
+
+QueryBounds SweptBounds(const btConvexShape& shape, const btTransform& from, const btTransform& to) {
+    QueryBounds b;
+    // A turning sweep sweeps more than its end boxes; leave those to the broadphase alone.
+    if (!(from.getBasis() == to.getBasis())) return b;
+    btVector3 min1, max1;
+    shape.getAabb(from, b.min, b.max);
+    shape.getAabb(to, min1, max1);
+    b.min.setMin(min1);
+    b.max.setMax(max1);
+    b.min -= btVector3(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+    b.max += btVector3(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+    b.valid = true;
+    return b;
+}
+
+bool MayTouch(const QueryBounds& b, const btCollisionObject& o) {
+    if (!b.valid) return true;
+    btVector3 min, max;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), min, max);
+    return TestAabbAgainstAabb2(b.min, b.max, min, max);
+}
+
+// Broadphase-stage filter: an object none of whose colliders the query accepts is skipped before
+// the narrowphase. The mover's own proxy sits exactly where its sweeps start, and sweeping a shape
+// through a copy of itself sends Bullet into its deepest penetration solve every time.
+bool AnyAccepted(const btBroadphaseProxy* proxy, const QueryBounds& bounds,
+                 const std::function<bool(Collider&, const Record&)>& accept) {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    Record* r = WorldImpl::RecordOf(o);
+    if (!r || !MayTouch(bounds, *o)) return false;
+    for (Collider* c : r->colliders) {
+        if (c && accept(*c, *r)) return true;
+        if (r->kind != RecordKind::Body) break; // the others are reported as their first collider
+    }
+    return false;
+}
+
 struct SweepCollector : btCollisionWorld::ConvexResultCallback {
-    SweepCollector(const WorldImpl& w, const std::function<bool(Collider&, const Record&)>& a)
-        : world(w), accept(a) {}
+    SweepCollector(const WorldImpl& w, const QueryBounds& b,
+                   const std::function<bool(Collider&, const Record&)>& a)
+        : world(w), bounds(b), accept(a) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+        return AnyAccepted(proxy, bounds, accept);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& res, bool normalInWorld) override {
         int child = res.m_localShapeInfo ? res.m_localShapeInfo->m_triangleIndex : 0;
@@ -267,17 +316,18 @@ struct SweepCollector : btCollisionWorld::ConvexResultCallback {
         return m_closestHitFraction;
     }
     const WorldImpl& world;
+    QueryBounds bounds;
     const std::function<bool(Collider&, const Record&)>& accept;
     Collider* collider = nullptr;
     Vec3 point, normal;
 };
 
 struct OverlapCollector : btCollisionWorld::ContactResultCallback {
-    OverlapCollector(const WorldImpl& w, const btCollisionObject& q,
+    OverlapCollector(const WorldImpl& w, const btCollisionObject& q, const QueryBounds& b,
                      const std::function<bool(Collider&, const Record&)>& a)
-        : world(w), query(q), accept(a) {}
+        : world(w), query(q), bounds(b), accept(a) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject)) != nullptr;
+        return AnyAccepted(proxy, bounds, accept);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
@@ -294,6 +344,7 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
     }
     const WorldImpl& world;
     const btCollisionObject& query;
+    QueryBounds bounds;
     const std::function<bool(Collider&, const Record&)>& accept;
     std::vector<WorldImpl::Penetration> found;
 };
@@ -304,7 +355,7 @@ bool WorldImpl::SweepConvex(const btConvexShape& shape, const btTransform& from,
                             const std::function<bool(Collider&, const Record&)>& accept, RaycastHit& hit,
                             float& fraction) {
     Sync();
-    SweepCollector cb(*this, accept);
+    SweepCollector cb(*this, SweptBounds(shape, from, to), accept);
     world->convexSweepTest(&shape, from, to, cb, 0.0f);
     if (!cb.collider) return false;
     fraction = cb.m_closestHitFraction;
@@ -320,7 +371,12 @@ WorldImpl::Overlaps(btCollisionShape& shape, const btTransform& pose,
     btCollisionObject query;
     query.setCollisionShape(&shape);
     query.setWorldTransform(pose);
-    OverlapCollector cb(*this, query, accept);
+    QueryBounds bounds;
+    shape.getAabb(pose, bounds.min, bounds.max);
+    bounds.min -= btVector3(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+    bounds.max += btVector3(kBoundsSlack, kBoundsSlack, kBoundsSlack);
+    bounds.valid = true;
+    OverlapCollector cb(*this, query, bounds, accept);
     world->contactTest(&query, cb);
     return std::move(cb.found);
 }

@@ -164,5 +164,63 @@ TEST_F(MoverTest, VelocityAndWritableShape) {
     EXPECT_GT(m.transform().position().x, 4.0f);
 }
 
+TEST_F(MoverTest, RestsASkinAboveTheGroundAndIsPushedOutOfWhatMovesIntoIt) {
+    Ground();
+    CharacterMover& m = Character({0, 0.3f, 0});
+    Walk(m, {}, 0.5f);
+    // Standing still: grounded every move, no creep up or down.
+    float y = m.transform().position().y;
+    for (int i = 0; i < 50; ++i) {
+        m.Move(Vec3{0, -5, 0} * 0.02f);
+        ASSERT_TRUE(m.isGrounded()) << i;
+        ASSERT_NEAR(m.transform().position().y, y, 1e-4f) << i;
+    }
+    // A wall placed 0.1 m into the capsule pushes it out on the next move, even a still one.
+    Box("Wall", {0.4f - 0.1f + 0.5f, 1, 0}, {1, 2, 4}, 1, false);
+    m.Move({});
+    EXPECT_LT(m.transform().position().x, -0.09f);
+    EXPECT_NEAR(m.transform().position().y, y, 0.01f);
+}
+
+TEST_F(MoverTest, TurnedWallsAndEveryPartOfABodyBlock) {
+    // Turned boxes have loose bounds; each must still stop the character short of its face.
+    for (float yaw : {0.0f, 30.0f, 45.0f, 80.0f}) {
+        Runtime rt;
+        scene = &rt.CreateScene("Turned");
+        Ground();
+        SceneObject& wall = Box("Wall", {0, 1, 3}, {6, 2, 0.5f}, 1, false);
+        wall.transform().SetRotation(Quat::Euler(0, yaw, 0));
+        CharacterMover& m = Character({0, 0, 0});
+        Walk(m, {0, 0, 2}, 2.5f);
+        // Distance from the wall's centre plane along its normal.
+        Vec3 n = wall.transform().rotation() * Vec3{0, 0, 1};
+        float gap = std::fabs(Vec3::Dot(m.transform().position() - Vec3{0, 0, 3}, n)) - 0.25f;
+        EXPECT_GT(gap, 0.4f - 0.01f) << yaw;
+        EXPECT_TRUE(m.collisionFlags() & kCollidedSides) << yaw;
+    }
+    // A body of two parts, the first ignored for this character: the second still blocks it.
+    Runtime rt;
+    scene = &rt.CreateScene("Parts");
+    PhysicsWorld& w = scene->Service<PhysicsWorld>();
+    Ground();
+    SceneObject& cart = scene->CreateObject("Cart");
+    cart.transform().SetPosition({0, 1, 3});
+    auto& far = cart.AddComponent<BoxCollider>();
+    far.SetSize({1, 1, 1});
+    far.SetCenter({10, 0, 0});
+    auto& near = cart.AddComponent<BoxCollider>();
+    near.SetSize({6, 2, 0.5f});
+    cart.AddComponent<RigidBody>().SetKinematic(true);
+    CharacterMover& m = Character({0, 0, 0});
+    w.IgnoreCollision(m, far);
+    Walk(m, {0, 0, 2}, 2.5f);
+    EXPECT_LT(m.transform().position().z, 3 - 0.25f - 0.4f + 0.01f);
+    EXPECT_GT(m.transform().position().z, 2.0f);
+    // Ignoring the blocking part lets the character through.
+    w.IgnoreCollision(m, near);
+    Walk(m, {0, 0, 2}, 1.5f);
+    EXPECT_GT(m.transform().position().z, 3.5f);
+}
+
 } // namespace
 } // namespace nagar::test
