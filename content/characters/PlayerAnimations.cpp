@@ -272,13 +272,16 @@ ClipSpec HeadHit(std::string name, float side) {
 
 Pose Standing(float time) { return {time, {}, {}}; }
 
+// The get-ups: sit or kneel up, draw the feet in, rise, straighten; keys as fractions of the
+// clip so its length can follow the time the player stays out of control.
+
 ClipSpec StandBack(float h) {
     ClipSpec c{"stand_back", false, kGetUpLength, {}, {}, {}};
     c.poses = {
         {0.0f,
          {{"Hips", {-88, 0, 0}}, {"LeftArm", {0, 0, 70}}, {"RightArm", {0, 0, -70}}},
          {0, 0.12f - h, -0.55f}},
-        {0.8f,
+        {kGetUpLength * 0.27f,
          {{"Hips", {-35, 0, 0}},
           {"Spine", {30, 0, 0}},
           {"Spine2", {10, 0, 0}},
@@ -289,7 +292,7 @@ ClipSpec StandBack(float h) {
           {"LeftArm", {45, 0, 70}},
           {"RightArm", {45, 0, -70}}},
          {0, 0.15f - h, -0.35f}},
-        {1.6f,
+        {kGetUpLength * 0.53f,
          {{"Hips", {10, 0, 0}},
           {"Spine", {35, 0, 0}},
           {"Spine2", {10, 0, 0}},
@@ -302,7 +305,7 @@ ClipSpec StandBack(float h) {
           {"LeftArm", {-35, 0, 70}},
           {"RightArm", {-35, 0, -70}}},
          {0, 0.45f - h, -0.08f}},
-        {2.4f,
+        {kGetUpLength * 0.8f,
          {{"Hips", {8, 0, 0}},
           {"Spine", {15, 0, 0}},
           {"LeftUpLeg", {-45, 0, -4}},
@@ -329,7 +332,7 @@ ClipSpec StandFront(float h) {
           {"LeftForeArm", {0, 100, 0}},
           {"RightForeArm", {0, -100, 0}}},
          {0, 0.14f - h, 0.55f}},
-        {0.8f,
+        {kGetUpLength * 0.27f,
          {{"Hips", {40, 0, 0}},
           {"Spine", {20, 0, 0}},
           {"LeftUpLeg", {-45, 0, 0}},
@@ -343,7 +346,7 @@ ClipSpec StandFront(float h) {
           {"LeftForeArm", {0, 20, 0}},
           {"RightForeArm", {0, -20, 0}}},
          {0, 0.48f - h, 0.25f}},
-        {1.6f,
+        {kGetUpLength * 0.53f,
          {{"Hips", {20, 0, 0}},
           {"Spine", {25, 0, 0}},
           {"LeftUpLeg", {-105, 0, 0}},
@@ -355,7 +358,7 @@ ClipSpec StandFront(float h) {
           {"LeftArm", {-40, 0, 72}},
           {"RightArm", {-40, 0, -72}}},
          {0, 0.55f - h, 0.1f}},
-        {2.4f,
+        {kGetUpLength * 0.8f,
          {{"Hips", {5, 0, 0}},
           {"Spine", {12, 0, 0}},
           {"LeftUpLeg", {-45, 0, 0}},

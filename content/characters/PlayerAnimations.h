@@ -32,7 +32,8 @@ inline constexpr int kCount = 11;
 
 // Lengths the player's timing depends on, seconds.
 inline constexpr float kNoActionLength = 0.9f; // sets the swing of a punch
-inline constexpr float kGetUpLength = 3.0f;    // control comes back 4 s after the get-up starts
+// Control comes back 4 s after the get-up starts: the rise fills most of it, then a breath.
+inline constexpr float kGetUpLength = 3.6f;
 inline constexpr float kHelmetOffLength = 2.0f;
 inline constexpr float kJumpLength = 1.0f;
 
