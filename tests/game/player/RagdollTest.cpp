@@ -12,6 +12,7 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Runtime.h"
 #include "game/core/Layers.h"
@@ -20,6 +21,7 @@
 #include "game/player/PlayerControl.h"
 #include "game/player/RagdollGuide.h"
 #include "game/player/RagdollHelper.h"
+#include "game/player/RagdollPartScript.h"
 #include "game/player/RagdollScript.h"
 
 #include <gtest/gtest.h>
@@ -455,6 +457,31 @@ TEST(RagdollScript, SpaceDropsTheCharacterIntoARawRagdoll) {
     EXPECT_FALSE(w.anim->enabled);
     EXPECT_TRUE(w.player->controlable);
     EXPECT_FALSE(w.player->loseControl);
+}
+
+struct ImpactCase {
+    bool ownBody;
+    float speed;
+    const char* logged; // nullptr: nothing
+};
+
+TEST(RagdollPartScript, LogsOnlyHardImpactsFromOutsideItsCharacter) {
+    for (ImpactCase c : {ImpactCase{false, 120.5f, "12050"}, ImpactCase{false, 100.0f, nullptr},
+                         ImpactCase{true, 150.0f, nullptr}}) {
+        DollWorld w;
+        RagdollPartScript& part = w.body.head->gameObject().AddComponent<RagdollPartScript>();
+        SceneObject& wall = w.scene.CreateObject("Wall");
+        Collision hit;
+        hit.gameObject = c.ownBody ? &w.body.spine->gameObject() : &wall;
+        hit.relativeVelocity = {0, 0, c.speed};
+        LogCapture logs;
+        part.OnCollisionEnter(hit);
+        if (c.logged) {
+            EXPECT_TRUE(logs.Contains(c.logged)) << c.speed;
+        } else {
+            EXPECT_TRUE(logs.Lines().empty()) << c.speed << (c.ownBody ? " own body" : "");
+        }
+    }
 }
 
 // --- the guide -------------------------------------------------------------------------------------------
