@@ -97,16 +97,16 @@ ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verb
         if (words.size() < 2) return fail("a verb is missing after the time");
         step.verb = words[1];
         step.args.assign(words.begin() + 2, words.end());
-        const VerbSpec* spec = nullptr;
+        const VerbSpec* verb = nullptr;
         for (const auto& v : verbs)
-            if (v.name == step.verb) spec = &v;
-        if (!spec) return fail("unknown verb '" + step.verb + "'");
-        if (int(step.args.size()) < spec->minArgs || int(step.args.size()) > spec->maxArgs)
-            return fail("'" + step.verb + "' is written: " + std::string(spec->usage));
-        if (!spec->missing.empty())
-            return fail("'" + step.verb + "' needs " + std::string(spec->missing) +
+            if (v.name == step.verb) verb = &v;
+        if (!verb) return fail("unknown verb '" + step.verb + "'");
+        if (int(step.args.size()) < verb->minArgs || int(step.args.size()) > verb->maxArgs)
+            return fail("'" + step.verb + "' is written: " + std::string(verb->usage));
+        if (!verb->missing.empty())
+            return fail("'" + step.verb + "' needs " + std::string(verb->missing) +
                         ", which this build does not have yet");
-        if (std::string why = CheckArgs(*spec, step.args); !why.empty()) return fail(why);
+        if (std::string why = CheckArgs(*verb, step.args); !why.empty()) return fail(why);
         if (IsInputVerb(step.verb)) {
             nagar::ScriptStep input;
             if (std::string why = ParseInputStep(line, bindings, input); !why.empty()) return fail(why);

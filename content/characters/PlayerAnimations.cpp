@@ -37,21 +37,21 @@ struct ClipSpec {
     std::vector<ClipEvent> events;
 };
 
-std::shared_ptr<const AnimationClip> Build(const ClipSpec& spec, const HumanoidBody& body) {
+std::shared_ptr<const AnimationClip> Build(const ClipSpec& clip, const HumanoidBody& body) {
     std::vector<std::string> names;
     for (const auto& [n, v] : Relaxed()) names.push_back(n);
-    for (const Pose& p : spec.poses)
+    for (const Pose& p : clip.poses)
         for (const auto& [n, v] : p.bones)
             if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
     ClipTable t;
-    t.name = spec.name;
-    t.loop = spec.loop;
-    t.length = spec.length;
-    t.root = spec.root;
-    t.events = spec.events;
+    t.name = clip.name;
+    t.loop = clip.loop;
+    t.length = clip.length;
+    t.root = clip.root;
+    t.events = clip.events;
     for (const std::string& n : names) t.bones.push_back(kRigPrefix + n);
     ClipTable::PositionColumn hips{std::string(kRigPrefix) + "Hips", {}};
-    for (const Pose& p : spec.poses) {
+    for (const Pose& p : clip.poses) {
         ClipTable::Row row{p.time, {}};
         for (const std::string& n : names) {
             auto it = p.bones.find(n);
@@ -68,9 +68,9 @@ std::shared_ptr<const AnimationClip> Build(const ClipSpec& spec, const HumanoidB
 }
 
 // The same motion to the other side: left and right swap, turns about Y and Z change sign.
-ClipSpec Mirrored(ClipSpec spec, std::string name) {
-    spec.name = std::move(name);
-    for (Pose& p : spec.poses) {
+ClipSpec Mirrored(ClipSpec clip, std::string name) {
+    clip.name = std::move(name);
+    for (Pose& p : clip.poses) {
         std::map<std::string, Vec3> swapped;
         for (const auto& [n, v] : p.bones) {
             std::string m = n;
@@ -83,20 +83,20 @@ ClipSpec Mirrored(ClipSpec spec, std::string name) {
         p.bones = std::move(swapped);
         p.hips.x = -p.hips.x;
     }
-    for (Vec3& r : spec.root) r.x = -r.x;
-    return spec;
+    for (Vec3& r : clip.root) r.x = -r.x;
+    return clip;
 }
 
 // Played backwards: a step back is a step forward run in reverse.
-ClipSpec Reversed(ClipSpec spec, std::string name) {
-    spec.name = std::move(name);
-    float end = spec.poses.back().time;
-    std::reverse(spec.poses.begin(), spec.poses.end());
-    for (Pose& p : spec.poses) p.time = end - p.time;
-    std::reverse(spec.root.begin(), spec.root.end());
-    Vec3 last = spec.root.empty() ? Vec3{} : spec.root.front();
-    for (Vec3& r : spec.root) r = r - last; // start at the origin again, travelling the other way
-    return spec;
+ClipSpec Reversed(ClipSpec clip, std::string name) {
+    clip.name = std::move(name);
+    float end = clip.poses.back().time;
+    std::reverse(clip.poses.begin(), clip.poses.end());
+    for (Pose& p : clip.poses) p.time = end - p.time;
+    std::reverse(clip.root.begin(), clip.root.end());
+    Vec3 last = clip.root.empty() ? Vec3{} : clip.root.front();
+    for (Vec3& r : clip.root) r = r - last; // start at the origin again, travelling the other way
+    return clip;
 }
 
 // The second half of a gait is the first with the legs and arms swapped.

@@ -104,9 +104,9 @@ void main() {
         float sh = ndl > 0.0 ? Shadow(vWorldPos, n, dist) : 1.0;
         vec3 v = normalize(uCameraPos - vWorldPos);
         vec3 h = normalize(l + v);
-        float spec = ndl > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 128.0, uSmoothness)) * uSpecular : 0.0;
+        float shine = ndl > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 128.0, uSmoothness)) * uSpecular : 0.0;
         vec3 diffuse = amb + uSunColor * ndl * sh;
-        vec3 highlight = uSunColor * spec * sh;
+        vec3 highlight = uSunColor * shine * sh;
         for (int i = 0; i < 8; ++i) {
             if (i >= uLightCount) break;
             vec3 d = uLightPos[i].xyz - vWorldPos;
