@@ -641,7 +641,11 @@ void WorldImpl::SyncIn(float dt) {
         if (r.owner && r.owner->layer() != r.layer && r.inWorld) Readd(r);
         if (r.kind == RecordKind::Body || !r.owner) continue;
         // Follow records: static colliders, triggers and movers go where their transform is.
+        // Most never move (a city's static boxes): the stamp skips them without reading a pose.
         Transform& t = r.owner->transform();
+        uint64_t stamp = t.poseStamp();
+        if (stamp == r.placedStamp) continue;
+        r.placedStamp = stamp;
         Vec3 p = t.position();
         Quat q = t.rotation();
         if (SamePose(p, q, r.placedPos, r.placedRot)) continue;

@@ -3,14 +3,30 @@
 #include "SceneObject.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace nagar {
 
+namespace {
+std::atomic<uint64_t> gNextPoseStamp{1};
+uint64_t NewPoseStamp() { return gNextPoseStamp.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
+
+Transform::Transform(SceneObject& owner) : object_(&owner), poseStamp_(NewPoseStamp()) {}
+
 void Transform::MarkDirty() {
-    // A dirty node's subtree is already dirty: world poses are recomputed top-down.
+    // A dirty node's subtree is already dirty: world poses are recomputed top-down. Its stamp may
+    // stay too: poseStamp() cleans the node, so every stamp handed out is followed by a fresh one
+    // at the next move.
     if (worldDirty_) return;
     worldDirty_ = true;
+    poseStamp_ = NewPoseStamp();
     for (Transform* c : children_) c->MarkDirty();
+}
+
+uint64_t Transform::poseStamp() const {
+    UpdateWorld();
+    return poseStamp_;
 }
 
 void Transform::UpdateWorld() const {
@@ -31,6 +47,7 @@ void Transform::UpdateWorld() const {
 
 void Transform::Moved() {
     worldDirty_ = true;
+    poseStamp_ = NewPoseStamp();
     for (Transform* c : children_) c->MarkDirty();
 }
 

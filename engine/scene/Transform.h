@@ -4,6 +4,7 @@
 
 #include "engine/base/Mat4.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,7 @@ enum class Space { Self, World };
 
 class Transform {
 public:
-    explicit Transform(SceneObject& owner) : object_(&owner) {}
+    explicit Transform(SceneObject& owner);
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -50,6 +51,10 @@ public:
     void SetForward(const Vec3& f) { SetRotation(Quat::LookRotation(f)); }
 
     const Mat4& localToWorldMatrix() const;
+    // Differs from any earlier reading once the world pose may have changed since (a move of this
+    // transform or an ancestor, a reparent), so a world pose cached with it is current while it is
+    // equal. Never 0, and no two transforms share one.
+    uint64_t poseStamp() const;
     Mat4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
 
     Vec3 TransformPoint(const Vec3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
@@ -102,6 +107,7 @@ private:
     Quat localRotation_;
     Vec3 localScale_ = Vec3::One();
 
+    uint64_t poseStamp_;
     mutable bool worldDirty_ = true;
     mutable Mat4 world_;
     mutable Vec3 worldPosition_;

@@ -62,6 +62,7 @@ struct Record {
     // Follow records: the transform pose the Bullet object was last placed at.
     Vec3 placedPos, placedScale;
     Quat placedRot;
+    uint64_t placedStamp = 0; // the transform's poseStamp when last checked: equal means unmoved
     Vec3 lastMotionVelocity, lastMotionAngular; // kinematic bodies: velocity of the last move
     bool hasIgnores = false;
     bool neverSleep = false;                         // vehicle bodies: wheels need them awake

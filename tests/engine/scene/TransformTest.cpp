@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace nagar {
 namespace {
 
@@ -112,6 +114,55 @@ TEST_F(Hierarchy, LookAtAndRotateAround) {
     root.transform().SetPosition({1, 0, 0});
     root.transform().RotateAround({0, 0, 0}, Vec3::Up(), 90);
     ExpectNear(root.transform().position(), {0, 0, -1});
+}
+
+// Caches of world poses (the physics world's static colliders) trust the stamp: it must change
+// whenever a node's world pose can have changed, however far up the move was.
+TEST_F(Hierarchy, PoseStampChangesWhenThisOrAnAncestorMoves) {
+    SceneObject& arm = root.AddChild("Arm");
+    SceneObject& hand = arm.AddChild("Hand");
+    SceneObject& other = scene.CreateObject("Other");
+    struct Case {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"root moved", [&] { root.transform().SetPosition({1, 2, 3}); }},
+        {"root turned", [&] { root.transform().Rotate({0, 30, 0}); }},
+        {"arm scaled", [&] { arm.transform().SetLocalScale({2, 2, 2}); }},
+        {"hand moved", [&] { hand.transform().Translate({0, 1, 0}); }},
+        {"arm reparented", [&] { arm.transform().SetParent(&other.transform()); }},
+        {"old parent moved", [&] { other.transform().SetPosition({5, 0, 0}); }},
+    };
+    for (const Case& c : cases) {
+        uint64_t before = hand.transform().poseStamp();
+        c.move();
+        EXPECT_NE(hand.transform().poseStamp(), before) << c.what;
+    }
+}
+
+TEST_F(Hierarchy, PoseStampSurvivesRepeatedMovesAndStaysWhenNothingMoves) {
+    SceneObject& arm = root.AddChild("Arm");
+    SceneObject& hand = arm.AddChild("Hand");
+    SceneObject& sibling = root.AddChild("Sibling");
+    uint64_t first = hand.transform().poseStamp();
+    // Reading poses, moving a sibling or another tree leaves it alone.
+    (void)hand.transform().position();
+    (void)arm.transform().localToWorldMatrix();
+    sibling.transform().SetPosition({4, 0, 0});
+    scene.CreateObject("Elsewhere").transform().SetPosition({1, 1, 1});
+    EXPECT_EQ(hand.transform().poseStamp(), first);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, arm.transform().poseStamp());
+
+    // The hand is still dirty from the first move when the root moves again: the stamp read in
+    // between must not be reused.
+    root.transform().SetPosition({1, 0, 0});
+    uint64_t afterFirst = hand.transform().poseStamp();
+    root.transform().SetPosition({2, 0, 0});
+    arm.transform().SetLocalPosition({0, 1, 0});
+    EXPECT_NE(hand.transform().poseStamp(), afterFirst);
+    ExpectNear(hand.transform().position(), {2, 1, 0});
 }
 
 } // namespace
