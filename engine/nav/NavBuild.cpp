@@ -229,9 +229,9 @@ bool NavMesh::Impl::BuildNextTile(const NavMeshBuildSettings& s) {
                              RC_NULL_AREA, *w.chf);
     }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *w.chf)) return failed("erosion");
-    if (!rcBuildDistanceField(&ctx, *w.chf)) return failed("distance field");
-    if (!rcBuildRegions(&ctx, *w.chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
-        return failed("regions");
+    // Layer partitioning: no distance field (the costliest pass of a tile with watershed
+    // regions), and for tiles it gives no overlapping regions and few long slivers.
+    if (!rcBuildLayerRegions(&ctx, *w.chf, cfg.borderSize, cfg.minRegionArea)) return failed("regions");
     w.cset = rcAllocContourSet();
     if (!w.cset || !rcBuildContours(&ctx, *w.chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *w.cset))
         return failed("contours");

@@ -34,9 +34,9 @@ struct NavMeshBuildSettings {
     float agentHeight = 1.8f;    // clearance needed under anything overhead
     float agentMaxClimb = 0.35f; // steps and kerbs up to this height are walkable
     float agentMaxSlope = 45.0f; // degrees
-    float cellSize = 0.25f;      // horizontal resolution
+    float cellSize = 0.3f;       // horizontal resolution; erosion rounds the agent radius up to cells
     float cellHeight = 0.1f;     // vertical resolution
-    int tileSize = 160;          // cells per tile side (40 m at the default cell size)
+    int tileSize = 160;          // cells per tile side (48 m at the default cell size)
     float minRegionSize = 2.0f;  // metres: smaller isolated patches are dropped
 };
 

@@ -98,7 +98,7 @@ TEST(NavMeshBuild, SlicedBuildReportsProgressAndMatchesTheWholeBuild) {
     Scene& whole = rtWhole.CreateScene("Whole");
     NavMesh& a = whole.Service<NavMesh>();
     NavMeshBuildSettings s;
-    s.tileSize = 32; // 8 m tiles: a 40 m plaza makes several
+    s.tileSize = 32; // 9.6 m tiles: a 40 m plaza makes several
     AddPlaza(a);
     ASSERT_TRUE(a.Build(s));
 
