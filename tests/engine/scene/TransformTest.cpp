@@ -127,12 +127,27 @@ TEST_F(Hierarchy, PoseStampChangesWhenThisOrAnAncestorMoves) {
         std::function<void()> move;
     };
     const Case cases[] = {
-        {"root moved", [&] { root.transform().SetPosition({1, 2, 3}); }},
-        {"root turned", [&] { root.transform().Rotate({0, 30, 0}); }},
-        {"arm scaled", [&] { arm.transform().SetLocalScale({2, 2, 2}); }},
-        {"hand moved", [&] { hand.transform().Translate({0, 1, 0}); }},
+        {"root moved",
+         [&] {
+             root.transform().SetPosition({1, 2, 3});
+         }},
+        {"root turned",
+         [&] {
+             root.transform().Rotate({0, 30, 0});
+         }},
+        {"arm scaled",
+         [&] {
+             arm.transform().SetLocalScale({2, 2, 2});
+         }},
+        {"hand moved",
+         [&] {
+             hand.transform().Translate({0, 1, 0});
+         }},
         {"arm reparented", [&] { arm.transform().SetParent(&other.transform()); }},
-        {"old parent moved", [&] { other.transform().SetPosition({5, 0, 0}); }},
+        {"old parent moved",
+         [&] {
+             other.transform().SetPosition({5, 0, 0});
+         }},
     };
     for (const Case& c : cases) {
         uint64_t before = hand.transform().poseStamp();
