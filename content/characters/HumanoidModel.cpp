@@ -45,6 +45,11 @@ struct Segments {
     }
 };
 
+// A chain of jointed limbs lying on the ground keeps a small solver tremor (a few tenths of a
+// radian a second, alternating step to step) that the default sleeping speeds never let rest.
+constexpr float kRagdollSleepSpeed = 0.15f; // m/s
+constexpr float kRagdollSleepSpin = 0.4f;   // rad/s
+
 // A kinematic ragdoll body on a bone, jointed to the part above it.
 RigidBody& Part(SceneObject& bone, float mass, int layer, RigidBody* parent) {
     bone.SetLayer(layer);
@@ -57,6 +62,8 @@ RigidBody& Part(SceneObject& bone, float mass, int layer, RigidBody* parent) {
     // limbs resting against their joint limits, so the body comes to rest and sleeps.
     body.drag = kRagdollDrag;
     body.angularDrag = kRagdollAngularDrag;
+    body.sleepLinearThreshold = kRagdollSleepSpeed;
+    body.sleepAngularThreshold = kRagdollSleepSpin;
     if (parent) {
         CharacterJoint& j = bone.AddComponent<CharacterJoint>();
         j.connectedBody = Ref<RigidBody>(parent);

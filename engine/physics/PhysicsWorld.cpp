@@ -42,7 +42,32 @@ btScalar CombineRestitution(const btCollisionObject* a, const btCollisionObject*
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
 }
 
+// A body's compound drops a child's contacts the moment the child's bounds stop overlapping
+// the other shape's bounds. A body at rest sits with its bounds just touching the surface, so
+// float noise broke its contact now and then: each time it sank a little, was pushed back out
+// and never stayed still long enough to sleep. Children of compounds get bounds a little larger
+// than the shape; contacts still come only from the shapes themselves.
+constexpr btScalar kChildBoundsPad = 0.005f;
+
+struct PaddedBounds {
+    btScalar boundsPad = 0;
+};
+
+template <class Shape>
+struct Padded final : Shape, PaddedBounds {
+    using Shape::Shape;
+    void getAabb(const btTransform& t, btVector3& mn, btVector3& mx) const override {
+        Shape::getAabb(t, mn, mx);
+        btVector3 pad(boundsPad, boundsPad, boundsPad);
+        mn -= pad;
+        mx += pad;
+    }
+};
+
 bool SamePose(const Vec3& p, const Quat& q, const Vec3& p2, const Quat& q2) { return p == p2 && q == q2; }
+
+constexpr float kDefaultSleepThreshold = 0.1f;
+float SleepThreshold(float v) { return std::isfinite(v) ? std::max(0.0f, v) : kDefaultSleepThreshold; }
 
 int DepthOf(const SceneObject& o) {
     int d = 0;
@@ -366,19 +391,20 @@ std::unique_ptr<btCollisionShape> WorldImpl::MakeShape(const Collider& c, const 
     switch (d.shape) {
     case ColliderShape::Box: {
         Vec3 h = Vec3::Scale(d.size, a) * 0.5f;
-        return std::make_unique<btBoxShape>(
+        return std::make_unique<Padded<btBoxShape>>(
             btVector3(std::max(h.x, kMin), std::max(h.y, kMin), std::max(h.z, kMin)));
     }
     case ColliderShape::Sphere:
-        return std::make_unique<btSphereShape>(std::max(kMin, d.radius * std::max({a.x, a.y, a.z})));
+        return std::make_unique<Padded<btSphereShape>>(
+            std::max(kMin, d.radius * std::max({a.x, a.y, a.z})));
     case ColliderShape::Capsule: {
         int axis = std::clamp(d.direction, 0, 2);
         float side = axis == 0 ? std::max(a.y, a.z) : axis == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
         float radius = std::max(kMin, d.radius * side);
         float cyl = std::max(0.0f, d.height * a[axis] - 2.0f * radius);
-        if (axis == 0) return std::make_unique<btCapsuleShapeX>(radius, cyl);
-        if (axis == 2) return std::make_unique<btCapsuleShapeZ>(radius, cyl);
-        return std::make_unique<btCapsuleShape>(radius, cyl);
+        if (axis == 0) return std::make_unique<Padded<btCapsuleShapeX>>(radius, cyl);
+        if (axis == 2) return std::make_unique<Padded<btCapsuleShapeZ>>(radius, cyl);
+        return std::make_unique<Padded<btCapsuleShape>>(radius, cyl);
     }
     case ColliderShape::Mesh: {
         const PhysicsMesh* m = d.mesh.get();
@@ -388,7 +414,7 @@ std::unique_ptr<btCollisionShape> WorldImpl::MakeShape(const Collider& c, const 
             return std::make_unique<btEmptyShape>();
         }
         if (d.convex || moving) {
-            auto hull = std::make_unique<btConvexHullShape>();
+            auto hull = std::make_unique<Padded<btConvexHullShape>>();
             for (const Vec3& v : m->vertices) hull->addPoint(ToBt(Vec3::Scale(v, scale)), false);
             hull->recalcLocalAabb();
             hull->setMargin(0.01f);
@@ -529,6 +555,13 @@ void WorldImpl::RebuildBody(Record& r) {
             btVector3(m / 3 * (e.y() * e.y() + e.z() * e.z()), m / 3 * (e.x() * e.x() + e.z() * e.z()),
                       m / 3 * (e.x() * e.x() + e.y() * e.y()));
     }
+    // Padded after the inertia, which comes from the shapes' own bounds.
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+        if (auto* padded = dynamic_cast<PaddedBounds*>(compound->getChildShape(i))) {
+            padded->boundsPad = kChildBoundsPad;
+            compound->updateChildTransform(i, compound->getChildTransform(i), false);
+        }
+    compound->recalculateLocalAabb();
     auto* rb = static_cast<btRigidBody*>(r.object.get());
     rb->setCollisionShape(compound.get());
     r.shape = std::move(compound);
@@ -540,7 +573,6 @@ void WorldImpl::RebuildBody(Record& r) {
     rb->setFriction(first ? first->friction() : 0.6f);
     rb->setRestitution(first ? first->bounciness() : 0.0f);
     rb->setDamping(0, 0);
-    rb->setSleepingThresholds(0.1f, 0.1f);
     r.writtenPos = pos;
     r.writtenRot = rot;
     if (!r.hasPrev) {
@@ -565,6 +597,8 @@ void WorldImpl::ApplyBodyFlags(Record& r) {
         rb->setMassProps(std::max(b.mass(), 1e-6f), r.inertia);
         rb->forceActivationState(r.neverSleep ? DISABLE_DEACTIVATION : ACTIVE_TAG);
         rb->setDeactivationTime(0);
+        rb->setSleepingThresholds(SleepThreshold(b.sleepLinearThreshold),
+                                  SleepThreshold(b.sleepAngularThreshold));
         if (wasKinematic) {
             // The velocity written while kinematic becomes the velocity now.
             rb->setLinearVelocity(ToBt(b.storedVelocity_));

@@ -23,6 +23,7 @@ btRigidBody* BulletOf(const RigidBody& b) {
 
 RigidBody::RigidBody(const RigidBody& o)
     : Component(o), drag(o.drag), angularDrag(o.angularDrag), maxAngularVelocity(o.maxAngularVelocity),
+      sleepLinearThreshold(o.sleepLinearThreshold), sleepAngularThreshold(o.sleepAngularThreshold),
       interpolation(o.interpolation), storedVelocity_(o.velocity()),
       storedAngularVelocity_(o.angularVelocity()), mass_(o.mass_), isKinematic_(o.isKinematic_),
       useGravity_(o.useGravity_), constraints_(o.constraints_), customCenterOfMass_(o.customCenterOfMass_),

@@ -39,6 +39,10 @@ public:
     float angularDrag = 0.05f;
     // rad/s; angular speed is clamped to this every step.
     float maxAngularVelocity = 7.0f;
+    // Below both speeds (m/s, rad/s) for two seconds, a body and everything it touches or is
+    // jointed to may sleep. Read when the body joins the world and when it turns dynamic.
+    float sleepLinearThreshold = 0.1f;
+    float sleepAngularThreshold = 0.1f;
     // Drawn poses lag one step and blend between the last two (transform only, not position()).
     RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
 

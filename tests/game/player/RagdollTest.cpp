@@ -264,8 +264,9 @@ TEST(RagdollBody, ATumblingHumanoidComesToRestOnFlatGround) {
             EXPECT_GT(b->transform().position().y, -0.05f) << c.name << " " << b->gameObject().name();
         }
         w.Seconds(6.0f);
-        // At rest: what is left is the joints' tremor, a few tenths of a radian a second at most.
+        // At rest and asleep: the joints' tremor does not keep a lying body awake.
         for (const Ref<RigidBody>& b : w.body.bodyParts) {
+            EXPECT_TRUE(b->IsSleeping()) << c.name << " " << b->gameObject().name();
             EXPECT_LT(b->velocity().Magnitude(), 0.15f) << c.name << " " << b->gameObject().name();
             EXPECT_LT(b->angularVelocity().Magnitude(), 0.5f) << c.name << " " << b->gameObject().name();
         }
