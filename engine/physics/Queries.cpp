@@ -91,12 +91,18 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene), impl_(std::make_uniqu
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::BeginPhysicsStep() {
-    // Interpolated bodies show their physics pose again during the step.
+    // Interpolated bodies show their physics pose again during the step. Which ones game code
+    // moved is decided before any is put back: putting a parent back moves its children too.
+    std::vector<Record*> restore;
     for (Record* r : impl_->bodiesByDepth) {
         if (!r->drawnInterpolated) continue;
         r->drawnInterpolated = false;
-        Transform& t = r->owner->transform();
+        const Transform& t = r->owner->transform();
         if (t.position() != r->writtenPos || t.rotation() != r->writtenRot) continue; // moved by game code
+        restore.push_back(r);
+    }
+    for (Record* r : restore) {
+        Transform& t = r->owner->transform();
         t.SetPositionAndRotation(r->curPos, r->curRot);
         r->writtenPos = t.position();
         r->writtenRot = t.rotation();
@@ -122,11 +128,18 @@ void PhysicsWorld::StepPhysics(float fixedDelta) {
 
 void PhysicsWorld::Animate(float) {
     float t = std::clamp(scene_->time().interpolation, 0.0f, 1.0f);
+    // Decide first, then write parents before children: a parent's drawn pose moves its children,
+    // which must not then read as moved by game code.
+    std::vector<Record*> drawn;
     for (Record* r : impl_->bodiesByDepth) {
         if (r->body->interpolation != RigidbodyInterpolation::Interpolate || !r->inWorld || !r->hasPrev)
             continue;
-        Transform& tr = r->owner->transform();
+        const Transform& tr = r->owner->transform();
         if (tr.position() != r->writtenPos || tr.rotation() != r->writtenRot) continue;
+        drawn.push_back(r);
+    }
+    for (Record* r : drawn) {
+        Transform& tr = r->owner->transform();
         tr.SetPositionAndRotation(Vec3::LerpUnclamped(r->prevPos, r->curPos, t),
                                   Quat::Slerp(r->prevRot, r->curRot, t));
         r->writtenPos = tr.position();

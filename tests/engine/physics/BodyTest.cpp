@@ -254,6 +254,33 @@ TEST_F(BodyTest, InterpolatedPosesMoveEvenlyBetweenSteps) {
     EXPECT_GE(rb->position().x, o.transform().position().x - 1e-5f);
 }
 
+// A ragdoll's parts are bodies nested under bodies: drawing the parent must not stop the child
+// from being drawn between steps too.
+TEST_F(BodyTest, NestedInterpolatedBodiesMoveEvenlyToo) {
+    SceneObject& parent = Box("Hips", {0, 10, 0}, {0.4f, 0.3f, 0.3f});
+    SceneObject& child = parent.AddChild("Thigh");
+    child.transform().SetLocalPosition({0, -0.5f, 0});
+    child.AddComponent<BoxCollider>().SetSize({0.2f, 0.4f, 0.2f});
+    RigidBody& childBody = child.AddComponent<RigidBody>();
+    for (RigidBody* rb : {parent.GetComponent<RigidBody>(), &childBody}) {
+        rb->SetUseGravity(false);
+        rb->interpolation = RigidbodyInterpolation::Interpolate;
+    }
+    parent.GetComponent<RigidBody>()->SetVelocity({1, 0, 0});
+    childBody.SetVelocity({0, 0, 2});
+    const float frame = 1.0f / 70.0f;
+    Simulate(0.2f, frame);
+    float lastX = child.transform().position().x, lastZ = child.transform().position().z;
+    for (int i = 0; i < 40; ++i) {
+        scene->Step(frame);
+        const Vec3 p = child.transform().position();
+        EXPECT_NEAR(p.z - lastZ, 2.0f * frame, 1e-4f) << i;
+        EXPECT_NEAR(p.x - lastX, 0.0f, 1e-4f) << i << ": the child's own motion, not its parent's";
+        lastX = p.x;
+        lastZ = p.z;
+    }
+}
+
 TEST_F(BodyTest, WithoutInterpolationPosesJumpInSteps) {
     SceneObject& o = Box("Plain", {0, 10, 0}, {1, 1, 1});
     auto* rb = o.GetComponent<RigidBody>();
