@@ -5,6 +5,7 @@
 #
 #   NAGAR_BUILD_DIR   build folder; a relative path is taken from the repository root (default: build)
 #   NAGAR_CMAKE_ARGS  extra arguments for the CMake configure step, split on whitespace
+#   NAGAR_JOBS        parallel compile jobs (default: the number of processors)
 #
 # When nothing is missing it costs one dpkg-query call and a no-op build.
 
@@ -100,7 +101,7 @@ nagar_build() {
         cmake -S "$nagar_root" -B "$nagar_build_dir" "${firstTime[@]}" "${extraArgs[@]}"
     fi || nagar_fail "CMake could not configure $nagar_build_dir (messages above)" || return 1
     (($# > 0)) && targets=(--target "$@")
-    cmake --build "$nagar_build_dir" --parallel "$(nproc)" "${targets[@]}" ||
+    cmake --build "$nagar_build_dir" --parallel "${NAGAR_JOBS:-$(nproc)}" "${targets[@]}" ||
         nagar_fail "the build failed (messages above)" || return 1
 }
 
