@@ -287,7 +287,8 @@ void BuildAnimDemo(Scene& scene) {
         SceneObject& root = scene.CreateObject("Humanoid" + std::to_string(i));
         root.transform().SetPosition({firstX + spacing * float(i), 0, 0});
         root.transform().SetEulerAngles({0, 180.0f + c.yaw, 0}); // toward the camera, turned a little
-        BuiltHumanoid h = BuildHumanoid(root, c.look, MakePlayerController(c.look.body));
+        BuiltHumanoid h =
+            BuildHumanoid(root, c.look, SharedPlayerController(scene.runtime().assets(), c.look.body));
         AnimDemoDriver& driver = root.AddComponent<AnimDemoDriver>();
         driver.role = c.role;
         driver.animator = h.animator;

@@ -1,5 +1,6 @@
 #include "Humanoid.h"
 
+#include "engine/scene/AssetCache.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 
@@ -12,6 +13,11 @@ SceneObject& Bone(SceneObject& parent, const std::string& name, const Vec3& offs
     return b;
 }
 } // namespace
+
+uint64_t ProportionsSeed(const HumanoidBody& b) {
+    return AssetCache::SeedOf({b.hipsHeight, b.spineLength, b.neckLength, b.headHeight, b.shoulderWidth,
+                               b.hipWidth, b.upperArm, b.forearm, b.hand, b.footHeight, b.toeForward});
+}
 
 // The hip joint sits a little below the hips bone; the leg splits the rest evenly.
 float ThighLength(const HumanoidBody& body) { return (body.hipsHeight - 0.06f - body.footHeight) * 0.5f; }

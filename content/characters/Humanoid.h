@@ -6,6 +6,7 @@
 
 #include "engine/base/Vec.h"
 
+#include <cstdint>
 #include <string>
 
 namespace nagar {
@@ -35,6 +36,10 @@ inline constexpr const char* kRigPrefix = "mixamorig:";
 
 // Adds the skeleton below `root` ("mixamorig:Hips" as its first child) and returns the hips.
 SceneObject& BuildHumanoidSkeleton(SceneObject& root, const HumanoidBody& body = {});
+
+// A seed for content made from the body's lengths (clips, body meshes), shared by every
+// character of the same build whatever its colours.
+uint64_t ProportionsSeed(const HumanoidBody& body);
 
 // Thigh and shin lengths follow from the hips height.
 float ThighLength(const HumanoidBody& body);

@@ -8,6 +8,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Transform.h"
 
@@ -42,6 +43,29 @@ struct Segments {
         o.transform().SetLocalRotation(Quat::Euler(euler));
         o.transform().SetLocalScale(scale);
         out.renderers.emplace_back(o.AddComponent<MeshRenderer>(std::move(mesh), m));
+    }
+};
+
+// Body meshes, shared by every character built with the same numbers (materials stay per
+// character, so tinting one touches no other).
+struct BodyMeshes {
+    AssetCache& assets;
+    std::shared_ptr<Mesh> Sphere(float radius, int segments, int rings) {
+        return assets.Get("Mesh.Sphere", AssetCache::SeedOf({radius, float(segments), float(rings)}),
+                          [&] { return Mesh::Sphere(radius, segments, rings); });
+    }
+    std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments) {
+        return assets.Get("Mesh.Cylinder", AssetCache::SeedOf({radius, height, float(segments)}),
+                          [&] { return Mesh::Cylinder(radius, height, segments); });
+    }
+    std::shared_ptr<Mesh> Capsule(float radius, float height, int segments, int capRings) {
+        return assets.Get("Mesh.Capsule",
+                          AssetCache::SeedOf({radius, height, float(segments), float(capRings)}),
+                          [&] { return Mesh::Capsule(radius, height, segments, capRings); });
+    }
+    std::shared_ptr<Mesh> Box(const Vec3& size) {
+        return assets.Get("Mesh.Box", AssetCache::SeedOf({size.x, size.y, size.z}),
+                          [&] { return Mesh::Box(size); });
     }
 };
 
@@ -168,22 +192,23 @@ BuiltHumanoid BuildHumanoid(SceneObject& root, const HumanoidLook& look,
 
     // The body, segment by segment; sizes follow the proportions so every build looks right.
     Segments seg{out};
-    seg.Add(hips, "Pelvis", Mesh::Sphere(0.5f, 16, 10), mat.trousers, {0, -0.03f, 0},
+    BodyMeshes mesh{root.scene().runtime().assets()};
+    seg.Add(hips, "Pelvis", mesh.Sphere(0.5f, 16, 10), mat.trousers, {0, -0.03f, 0},
             {b.hipWidth + 0.17f, 0.24f, 0.22f});
-    seg.Add(spine1, "Belly", Mesh::Sphere(0.5f, 16, 10), mat.shirt, {0, 0, 0.005f},
+    seg.Add(spine1, "Belly", mesh.Sphere(0.5f, 16, 10), mat.shirt, {0, 0, 0.005f},
             {chestWidth - 0.08f, segment * 1.9f, 0.2f});
-    seg.Add(spine2, "Chest", Mesh::Sphere(0.5f, 18, 12), mat.shirt, {0, segment * 0.2f, 0.01f},
+    seg.Add(spine2, "Chest", mesh.Sphere(0.5f, 18, 12), mat.shirt, {0, segment * 0.2f, 0.01f},
             {chestWidth, segment * 1.8f, 0.23f});
-    seg.Add(neck, "NeckSkin", Mesh::Cylinder(0.05f, b.neckLength + 0.04f, 12), mat.skin,
+    seg.Add(neck, "NeckSkin", mesh.Cylinder(0.05f, b.neckLength + 0.04f, 12), mat.skin,
             {0, b.neckLength * 0.5f, 0});
-    seg.Add(head, "Face", Mesh::Sphere(0.5f, 20, 14), mat.skin, {0, b.headHeight * 0.45f, 0.01f},
+    seg.Add(head, "Face", mesh.Sphere(0.5f, 20, 14), mat.skin, {0, b.headHeight * 0.45f, 0.01f},
             {b.headHeight * 0.8f, b.headHeight, b.headHeight * 0.88f});
-    seg.Add(head, "HairCap", Mesh::Sphere(0.5f, 20, 12), mat.hair, {0, b.headHeight * 0.6f, -0.012f},
+    seg.Add(head, "HairCap", mesh.Sphere(0.5f, 20, 12), mat.hair, {0, b.headHeight * 0.6f, -0.012f},
             {b.headHeight * 0.86f, b.headHeight * 0.78f, b.headHeight * 0.92f});
-    seg.Add(head, "Nose", Mesh::Sphere(0.5f, 8, 6), mat.skin, {0, b.headHeight * 0.36f, b.headHeight * 0.44f},
+    seg.Add(head, "Nose", mesh.Sphere(0.5f, 8, 6), mat.skin, {0, b.headHeight * 0.36f, b.headHeight * 0.44f},
             {0.03f, 0.04f, 0.04f});
     for (const char* eye : {"LeftEye", "RightEye"})
-        seg.Add(BoneOf(root, eye), "EyeBall", Mesh::Sphere(0.5f, 8, 6), mat.eyes, {0, 0, 0.02f},
+        seg.Add(BoneOf(root, eye), "EyeBall", mesh.Sphere(0.5f, 8, 6), mat.eyes, {0, 0, 0.02f},
                 {0.026f, 0.022f, 0.018f});
 
     for (float side : {-1.0f, 1.0f}) {
@@ -196,18 +221,18 @@ BuiltHumanoid BuildHumanoid(SceneObject& root, const HumanoidLook& look,
         SceneObject& foot = BoneOf(root, (s + "Foot").c_str());
         const Vec3 alongX{0, 0, 90}; // capsules stand on Y; arms lie along X in the rest pose
 
-        seg.Add(arm, "ShoulderCap", Mesh::Sphere(0.065f, 12, 8), mat.shirt, {side * 0.01f, 0, 0});
-        seg.Add(arm, "Sleeve", Mesh::Capsule(0.058f, b.upperArm + 0.06f, 12, 4), mat.shirt,
+        seg.Add(arm, "ShoulderCap", mesh.Sphere(0.065f, 12, 8), mat.shirt, {side * 0.01f, 0, 0});
+        seg.Add(arm, "Sleeve", mesh.Capsule(0.058f, b.upperArm + 0.06f, 12, 4), mat.shirt,
                 {side * b.upperArm * 0.5f, 0, 0}, Vec3::One(), alongX);
-        seg.Add(forearm, "Forearm", Mesh::Capsule(0.044f, b.forearm + 0.05f, 12, 4),
+        seg.Add(forearm, "Forearm", mesh.Capsule(0.044f, b.forearm + 0.05f, 12, 4),
                 look.shortSleeves ? mat.skin : mat.shirt, {side * b.forearm * 0.5f, 0, 0}, Vec3::One(),
                 alongX);
-        seg.Add(hand, "Palm", Mesh::Sphere(0.5f, 10, 8), mat.skin, {side * b.hand * 0.4f, 0, 0.005f},
+        seg.Add(hand, "Palm", mesh.Sphere(0.5f, 10, 8), mat.skin, {side * b.hand * 0.4f, 0, 0.005f},
                 {b.hand * 0.85f, 0.045f, 0.09f});
-        seg.Add(upLeg, "Thigh", Mesh::Capsule(0.082f, thigh + 0.1f, 14, 4), mat.trousers,
+        seg.Add(upLeg, "Thigh", mesh.Capsule(0.082f, thigh + 0.1f, 14, 4), mat.trousers,
                 {0, -thigh * 0.5f, 0});
-        seg.Add(leg, "Shin", Mesh::Capsule(0.062f, shin + 0.05f, 12, 4), mat.trousers, {0, -shin * 0.5f, 0});
-        seg.Add(foot, "Shoe", Mesh::Box({0.1f, b.footHeight + 0.02f, b.toeForward + 0.15f}), mat.shoes,
+        seg.Add(leg, "Shin", mesh.Capsule(0.062f, shin + 0.05f, 12, 4), mat.trousers, {0, -shin * 0.5f, 0});
+        seg.Add(foot, "Shoe", mesh.Box({0.1f, b.footHeight + 0.02f, b.toeForward + 0.15f}), mat.shoes,
                 {0, -b.footHeight * 0.45f, b.toeForward * 0.5f - 0.03f});
     }
 

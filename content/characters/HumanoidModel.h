@@ -2,7 +2,8 @@
 // A whole character body on the humanoid skeleton: a segmented mesh per bone, the ragdoll
 // (kinematic bodies, colliders and joints on eleven bones), the capsule mover and the animator
 // on the root, and the points cameras and props attach to. Every character gets its own
-// materials, so a skin or a shirt can change on one without touching the others.
+// materials, so a skin or a shirt can change on one without touching the others; the meshes are
+// made once per build and shared.
 
 #include "Humanoid.h"
 #include "engine/scene/Ref.h"

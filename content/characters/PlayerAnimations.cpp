@@ -1,6 +1,7 @@
 #include "PlayerAnimations.h"
 
 #include "HumanoidClips.h"
+#include "engine/scene/AssetCache.h"
 
 #include <algorithm>
 #include <map>
@@ -685,6 +686,11 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
 
     c.layers = {base, runLayer, stand, aimLayer, gun, action, vehicle, gesture, jump, hold, phone};
     return MakeController(std::move(c));
+}
+
+std::shared_ptr<const AnimatorController> SharedPlayerController(AssetCache& assets,
+                                                                 const HumanoidBody& body) {
+    return assets.Get("PlayerController", ProportionsSeed(body), [&] { return MakePlayerController(body); });
 }
 
 } // namespace nagar

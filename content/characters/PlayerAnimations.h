@@ -14,6 +14,8 @@
 
 namespace nagar {
 
+class AssetCache;
+
 // Layer numbers, as the player's components address them.
 namespace playerlayers {
 inline constexpr int Base = 0;
@@ -39,5 +41,8 @@ inline constexpr float kJumpLength = 1.0f;
 
 // Builds (and compiles) the controller; hips heights in the clips follow `body`.
 std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBody& body = {});
+// The same, built once per body build and shared by every character of that build.
+std::shared_ptr<const AnimatorController> SharedPlayerController(AssetCache& assets,
+                                                                 const HumanoidBody& body = {});
 
 } // namespace nagar

@@ -1,6 +1,7 @@
 #include "PlayerSounds.h"
 
 #include "engine/audio/AudioClip.h"
+#include "engine/scene/AssetCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,19 +32,37 @@ struct Thud {
 };
 
 // A vocal tone: a glottal-like pulse (sum of harmonics with falling strength) through two
-// formant-ish emphases, with a little vibrato.
-float Voice(double t, double pitch, double formant1, double formant2) {
-    double phase = 2.0 * kPi * pitch * t + 0.15 * std::sin(2.0 * kPi * 5.5 * t);
-    double v = 0;
-    for (int h = 1; h <= 12; ++h) {
-        double f = pitch * h;
-        double g = 1.0 / h;
-        g *= 1.0 + 2.0 * std::exp(-std::pow((f - formant1) / 180.0, 2)) +
-             1.5 * std::exp(-std::pow((f - formant2) / 300.0, 2));
-        v += g * std::sin(phase * h);
+// formant-ish emphases, with a little vibrato. The harmonics come from one sine and cosine by the
+// angle-sum recurrence, and the formant gains are worked out again only when the pitch has moved
+// by a tenth of a hertz (their change over that is far below hearing): synthesis stays a small
+// part of the first character's cost.
+struct Voice {
+    static constexpr int kHarmonics = 12;
+    double formant1, formant2;
+    double gainPitch = -1;
+    double gains[kHarmonics] = {};
+
+    float operator()(double t, double pitch) {
+        if (std::fabs(pitch - gainPitch) > 0.1) {
+            gainPitch = pitch;
+            for (int h = 1; h <= kHarmonics; ++h) {
+                double f = pitch * h;
+                double a = (f - formant1) / 180.0, b = (f - formant2) / 300.0;
+                gains[h - 1] = (1.0 + 2.0 * std::exp(-a * a) + 1.5 * std::exp(-b * b)) / h;
+            }
+        }
+        double phase = 2.0 * kPi * pitch * t + 0.15 * std::sin(2.0 * kPi * 5.5 * t);
+        double s1 = std::sin(phase), c1 = std::cos(phase);
+        double prev = 0, cur = s1, v = 0; // sin((h - 1)·phase), sin(h·phase)
+        for (int h = 0; h < kHarmonics; ++h) {
+            v += gains[h] * cur;
+            double next = 2.0 * c1 * cur - prev;
+            prev = cur;
+            cur = next;
+        }
+        return float(v * 0.18);
     }
-    return float(v * 0.18);
-}
+};
 
 float Envelope(double t, double attack, double length) {
     if (t < 0 || t > length) return 0;
@@ -69,30 +88,32 @@ std::shared_ptr<AudioClip> Footsteps() {
 std::shared_ptr<AudioClip> Yell(int variant) {
     double base = variant == 0 ? 330.0 : 290.0;
     return AudioClip::Synthesize("FallYell" + std::to_string(variant), 1.3f, kPlayerSoundRate,
-                                 [base](double t) {
+                                 [base, voice = Voice{750, 1200}](double t) mutable {
                                      double pitch = base * (1.0 - 0.35 * t / 1.3); // falls away
-                                     return Voice(t, pitch, 750, 1200) * Envelope(t, 0.08, 1.3) * 0.8f;
+                                     return voice(t, pitch) * Envelope(t, 0.08, 1.3) * 0.8f;
                                  });
 }
 
 std::shared_ptr<AudioClip> Grunt(int variant) {
     double pitch = 150.0 + 25.0 * variant;
     float length = 0.22f + 0.04f * float(variant);
-    return AudioClip::Synthesize(
-        "Hit" + std::to_string(variant), length, kPlayerSoundRate, [pitch, length, variant](double t) {
-            double p = pitch * (1.0 - 0.25 * t / length);
-            float breath = Noise(uint32_t(t * kPlayerSoundRate) + 977u * uint32_t(variant));
-            return (Voice(t, p, 550, 1000) + 0.12f * breath) * Envelope(t, 0.01, length) * 0.9f;
-        });
+    return AudioClip::Synthesize("Hit" + std::to_string(variant), length, kPlayerSoundRate,
+                                 [pitch, length, variant, voice = Voice{550, 1000}](double t) mutable {
+                                     double p = pitch * (1.0 - 0.25 * t / length);
+                                     float breath =
+                                         Noise(uint32_t(t * kPlayerSoundRate) + 977u * uint32_t(variant));
+                                     return (voice(t, p) + 0.12f * breath) * Envelope(t, 0.01, length) * 0.9f;
+                                 });
 }
 
 std::shared_ptr<AudioClip> Effort(int variant) {
     double pitch = 130.0 + 15.0 * variant;
     return AudioClip::Synthesize(
-        "GetUp" + std::to_string(variant), 0.6f, kPlayerSoundRate, [pitch, variant](double t) {
+        "GetUp" + std::to_string(variant), 0.6f, kPlayerSoundRate,
+        [pitch, variant, voice = Voice{500, 900}](double t) mutable {
             double p = pitch * (1.0 + 0.1 * std::sin(kPi * t / 0.6));
             float breath = Noise(uint32_t(t * kPlayerSoundRate) + 31u * uint32_t(variant));
-            return (0.6f * Voice(t, p, 500, 900) + 0.2f * breath) * Envelope(t, 0.06, 0.6) * 0.7f;
+            return (0.6f * voice(t, p) + 0.2f * breath) * Envelope(t, 0.06, 0.6) * 0.7f;
         });
 }
 
@@ -105,6 +126,10 @@ PlayerSounds MakePlayerSounds() {
     s.hitSounds = {Grunt(0), Grunt(1), Grunt(2)};
     s.getUpSounds = {Effort(0), Effort(1)};
     return s;
+}
+
+std::shared_ptr<const PlayerSounds> SharedPlayerSounds(AssetCache& assets) {
+    return assets.Get("PlayerSounds", 0, MakePlayerSounds);
 }
 
 } // namespace nagar

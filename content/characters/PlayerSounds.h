@@ -8,6 +8,7 @@
 
 namespace nagar {
 
+class AssetCache;
 class AudioClip;
 
 struct PlayerSounds {
@@ -21,5 +22,7 @@ struct PlayerSounds {
 inline constexpr int kPlayerSoundRate = 22050; // Hz; voices and steps need no more
 
 PlayerSounds MakePlayerSounds();
+// The same clips, synthesised once per program and shared by every character that uses them.
+std::shared_ptr<const PlayerSounds> SharedPlayerSounds(AssetCache& assets);
 
 } // namespace nagar

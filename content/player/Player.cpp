@@ -27,8 +27,10 @@ void BuildPlayer(SceneObject& root) {
     HumanoidLook look;
     look.body.shirtColour = {0.82f, 0.28f, 0.22f}; // a red shirt reads well against the pastel city
     look.body.trouserColour = {0.18f, 0.22f, 0.35f};
-    BuiltHumanoid body = BuildHumanoid(root, look, MakePlayerController(look.body));
-    const PlayerSounds sounds = MakePlayerSounds();
+    AssetCache& assets = root.scene().runtime().assets();
+    BuiltHumanoid body = BuildHumanoid(root, look, SharedPlayerController(assets, look.body));
+    const std::shared_ptr<const PlayerSounds> shared = SharedPlayerSounds(assets);
+    const PlayerSounds& sounds = *shared;
 
     SceneObject& steps = root.AddChild("Footsteps");
     AudioSource& footStep = steps.AddComponent<AudioSource>();

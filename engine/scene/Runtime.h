@@ -1,8 +1,9 @@
 #pragma once
 // The running program: the scene registry, the active scene and scene changes, templates,
 // program-wide services (input, audio device, settings) and what survives a scene load
-// (the time scale, the layer collision matrix, the services).
+// (the time scale, the layer collision matrix, the services, the shared generated content).
 
+#include "AssetCache.h"
 #include "EventLog.h"
 #include "FrameSystem.h"
 #include "LayerMatrix.h"
@@ -75,6 +76,8 @@ public:
     TemplateLibrary& templates() { return templates_; }
     EventLog& events() { return events_; }
     LayerMatrix& layers() { return layers_; }
+    // Generated content shared by every copy, across scene loads.
+    AssetCache& assets() { return assets_; }
 
     float timeScale() const { return timeScale_; }
     // Negative and non-finite scales are refused (kept at the old value, with a log line).
@@ -123,6 +126,7 @@ private:
     TemplateLibrary templates_;
     EventLog events_;
     LayerMatrix layers_;
+    AssetCache assets_;
     std::unique_ptr<Scene> active_;
     std::unique_ptr<PendingLoad> pending_;
 

@@ -1,9 +1,13 @@
 // The world scene end to end: the city builds, the player stands on it, walks, runs and jumps
 // under scripted input, and the follow camera keeps behind.
 #include "content/Content.h"
+#include "engine/anim/Animator.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Runtime.h"
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Tags.h"
@@ -77,6 +81,52 @@ TEST_F(WorldScene, TheFollowCameraStaysBehindAndAboveThePlayer) {
     EXPECT_LT(Vec3::Dot(cam - body, player->transform().forward()), 0.0f) << "behind";
     EXPECT_GT(cam.y, body.y + 1.0f) << "above";
     EXPECT_LT(Vec3::Distance(cam, body), 8.0f);
+}
+
+// Every copy of the player, and the one the respawn builds, shares the sounds, meshes and
+// animation controller made for the first; each keeps its own materials.
+TEST_F(WorldScene, CopiesAndTheRespawnShareGeneratedContentButNotMaterials) {
+    auto looks = [](SceneObject& root) {
+        struct Look {
+            std::shared_ptr<AudioClip> footstep;
+            const AnimatorController* controller;
+            MeshRenderer* face;
+        } look{};
+        auto* p = root.GetComponent<PlayerControl>();
+        look.footstep = p->clips.empty() ? nullptr : p->clips.front();
+        look.controller = p->_animator ? p->_animator->controller() : nullptr;
+        Transform* face = root.transform().FindDeep("Face");
+        look.face = face ? face->gameObject().GetComponent<MeshRenderer>() : nullptr;
+        return look;
+    };
+    auto first = looks(player->gameObject());
+    ASSERT_TRUE(first.footstep);
+    ASSERT_TRUE(first.controller);
+    ASSERT_TRUE(first.face);
+
+    SceneObject* copy = rt.activeScene()->Spawn("Player", Vec3{3, 0, 3}, Quat{});
+    ASSERT_NE(copy, nullptr);
+    auto second = looks(*copy);
+    EXPECT_EQ(second.footstep, first.footstep);
+    EXPECT_EQ(second.controller, first.controller);
+    ASSERT_TRUE(second.face);
+    EXPECT_EQ(second.face->mesh, first.face->mesh);
+    ASSERT_NE(second.face->sharedMaterial(), first.face->sharedMaterial());
+    const Vec4 skin = first.face->sharedMaterial()->color;
+    second.face->sharedMaterial()->color = {0, 1, 0, 1};
+    EXPECT_EQ(first.face->sharedMaterial()->color, skin) << "tinting one character leaves the other";
+
+    // The old scene's objects go with the load; what it shared stays with the program.
+    const std::shared_ptr<Mesh> faceMesh = first.face->mesh;
+    ASSERT_TRUE(rt.LoadScene(2)); // the respawn
+    rt.Step(1.0f / 60.0f);
+    SceneObject* respawned = rt.activeScene()->FindWithTag(tags::Player);
+    ASSERT_NE(respawned, nullptr);
+    auto third = looks(*respawned);
+    EXPECT_EQ(third.footstep, first.footstep);
+    EXPECT_EQ(third.controller, first.controller);
+    ASSERT_TRUE(third.face);
+    EXPECT_EQ(third.face->mesh, faceMesh);
 }
 
 } // namespace
