@@ -10,6 +10,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/ui/InputBridge.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/Controls.h"
 
 #include <chrono>
 #include <iostream>
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     }
 
     // The window owns SDL's event queue and hands every event to the input layer.
-    Input& input = runtime.AddService<Input>(&runtime);
+    Input& input = runtime.AddService<Input>(&runtime, GameControls());
     input.SetTouchMode(flags.Has("touch"));
     SdlInput& sdl = input.AddDevice<SdlInput>(input);
     sdl.SetPumpEvents(false);
@@ -88,7 +89,8 @@ int main(int argc, char** argv) {
         // The UI lays out for the window as it is now, even before it has the keyboard's focus.
         input.SetScreenSize({float(window->drawableWidth()), float(window->drawableHeight())});
         // The overlay is the active scene's, which a scene load may have replaced.
-        ui::UiSystem* ui = runtime.activeScene() ? runtime.activeScene()->FindService<ui::UiSystem>() : nullptr;
+        ui::UiSystem* ui =
+            runtime.activeScene() ? runtime.activeScene()->FindService<ui::UiSystem>() : nullptr;
         window->renderer().SetOverlay(ui ? &ui->drawList() : nullptr);
         runtime.Step(dt);
         if (!flags.Has("touch") && input.GetKeyDown(Key::Escape))

@@ -5,6 +5,7 @@
 // Input verbs are the input layer's own script language; the rest are set-up verbs.
 
 #include "engine/input/ScriptedInput.h"
+#include "game/core/Controls.h"
 
 #include <optional>
 #include <string>
@@ -24,7 +25,7 @@ struct ScriptStep {
 // What a verb takes, and whether this build can run it.
 struct VerbSpec {
     std::string_view name;
-    std::string_view usage;  // "hold BUTTON"
+    std::string_view usage; // "hold BUTTON"
     int minArgs = 0;
     int maxArgs = 0;
     // Empty when the verb can run; otherwise which part of the game it is waiting for.
@@ -42,6 +43,6 @@ const std::vector<VerbSpec>& DefaultVerbs();
 
 // Checks buttons and axes against `bindings` (the runner's input bindings).
 ScriptParse ParseScript(std::string_view text, const std::vector<VerbSpec>& verbs,
-                        const BindingTable& bindings = DefaultBindings());
+                        const BindingTable& bindings = GameControls());
 
 } // namespace nagar::sim

@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Controls.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,7 +61,8 @@ void RunStep(const ScriptStep& s, Runtime& rt, ScriptedInput* input, bool& repor
                     Quat::Euler(0, yaw, 0));
     } else if (s.verb == "teleport") {
         const float yaw = s.args.size() > 4 ? float(Number(s.args[4])) : 0.0f;
-        TeleportPlayer(scene, {float(Number(s.args[1])), float(Number(s.args[2])), float(Number(s.args[3]))}, yaw);
+        TeleportPlayer(scene, {float(Number(s.args[1])), float(Number(s.args[2])), float(Number(s.args[3]))},
+                       yaw);
     } else if (s.verb == "timescale") {
         rt.SetTimeScale(float(Number(s.args[0])));
     } else if (s.verb == "report") {
@@ -78,7 +80,9 @@ std::vector<ScriptStep> BotSteps(Runtime& rt, const BindingTable& bindings, uint
         if (name != "Player") templates.push_back(std::move(name));
     std::vector<std::string> held;
     std::vector<ScriptStep> steps;
-    auto pick = [&](const auto& list) -> const auto& { return list[size_t(random.RangeExclusive(0, int(list.size())))]; };
+    auto pick = [&](const auto& list) -> const auto& {
+        return list[size_t(random.RangeExclusive(0, int(list.size())))];
+    };
     for (double t = 0.25; t < seconds; t += 0.25) {
         ScriptStep s;
         s.time = t;
@@ -135,7 +139,7 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
     }
     // Scripts and the bot press buttons through the same input layer the devices feed.
     Input* input = rt.FindService<Input>();
-    if (!input) input = &rt.AddService<Input>(&rt);
+    if (!input) input = &rt.AddService<Input>(&rt, GameControls());
     ScriptedInput* scripted = &input->AddDevice<ScriptedInput>(*input);
     const BindingTable bindings = input->bindings();
     const std::vector<ScriptStep> steps =
@@ -143,7 +147,9 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
     const uint64_t frames = uint64_t(std::llround(options.seconds * options.fps));
     const float dt = float(1.0 / options.fps);
     const uint64_t framesPerReport =
-        options.reportEvery > 0.0 ? std::max<uint64_t>(1, uint64_t(std::llround(options.reportEvery * options.fps))) : 0;
+        options.reportEvery > 0.0
+            ? std::max<uint64_t>(1, uint64_t(std::llround(options.reportEvery * options.fps)))
+            : 0;
     size_t next = 0;
     auto emit = [&] {
         Json r = MakeReport(*rt.activeScene(), rt);
@@ -153,7 +159,8 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
     // The frame after which the screenshot is taken (the last one when no time is given).
     const uint64_t shotFrame =
         options.screenshotAt >= 0.0
-            ? std::min<uint64_t>(frames, std::max<uint64_t>(1, uint64_t(std::llround(options.screenshotAt * options.fps))))
+            ? std::min<uint64_t>(
+                  frames, std::max<uint64_t>(1, uint64_t(std::llround(options.screenshotAt * options.fps))))
             : frames;
     auto shoot = [&]() {
         std::string why;
@@ -166,7 +173,8 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
     for (uint64_t f = 0; f < frames; ++f) {
         const double playTime = double(f) / options.fps;
         bool reportNow = false;
-        while (next < steps.size() && steps[next].time <= playTime + 1e-9) RunStep(steps[next++], rt, scripted, reportNow);
+        while (next < steps.size() && steps[next].time <= playTime + 1e-9)
+            RunStep(steps[next++], rt, scripted, reportNow);
         rt.Step(dt);
         ++result.frames;
         if (options.screenshot && f + 1 == shotFrame && !shoot()) return result;

@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Controls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +23,7 @@ BENCHMARK(BM_WorldBuild)->Unit(benchmark::kMillisecond);
 
 void BM_WorldFrameWalking(benchmark::State& state) {
     Runtime rt(1);
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     RegisterContent(rt);
     rt.StartScene("World");

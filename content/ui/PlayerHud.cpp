@@ -9,10 +9,13 @@
 #include "engine/ui/OnScreenControls.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
+#include "game/core/Controls.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace nagar {
 
@@ -79,7 +82,7 @@ void Label(Scene& scene, SceneObject& parent, const char* text, int fontSize) {
 // A round button that holds `button` while pressed; anchored to a screen corner so it stays
 // within thumb reach on any aspect ratio.
 SceneObject& RoundButton(Scene& scene, const Look& look, SceneObject& parent, const char* name,
-                         const char* button, const char* label, Vec2 anchor, Vec2 position, float size,
+                         std::string_view button, const char* label, Vec2 anchor, Vec2 position, float size,
                          Color tint) {
     SceneObject& o = scene.CreateObject(name, &parent);
     Place(o, anchor, position, {size, size});
@@ -87,7 +90,7 @@ SceneObject& RoundButton(Scene& scene, const Look& look, SceneObject& parent, co
     img.texture = look.button;
     img.color = tint;
     ui::OnScreenButton& b = o.AddComponent<ui::OnScreenButton>();
-    b.buttonName = button;
+    b.buttonName = std::string(button);
     b.colors.pressedColor = {0.6f, 0.6f, 0.6f, 1};
     Label(scene, o, label, int(std::clamp(size * 0.2f, 20.0f, 34.0f)));
     return o;
@@ -107,22 +110,23 @@ PlayerHud BuildPlayerHud(Scene& scene) {
     const Vec2 bottomRight{1, 0}, bottomLeft{0, 0}, topRight{1, 1}, topLeft{0, 1};
 
     // 0: the view button, kept while riding (it switches the car's interior view too).
-    hud.butts.emplace_back(
-        RoundButton(scene, look, canvas, "ViewButton", "V", "VIEW", topRight, {-100, -100}, 110, kNeutral));
+    hud.butts.emplace_back(RoundButton(scene, look, canvas, "ViewButton", controls::View, "VIEW", topRight,
+                                       {-100, -100}, 110, kNeutral));
     // 1: jump and run, on foot only.
     SceneObject& foot = Holder(scene, "FootButtons", canvas);
-    RoundButton(scene, look, foot, "JumpButton", "Jump", "JUMP", bottomRight, {-440, 150}, 140, kMove);
-    RoundButton(scene, look, foot, "RunButton", "LeftShift", "RUN", bottomRight, {-200, 440}, 130, kMove);
+    RoundButton(scene, look, foot, "JumpButton", controls::Jump, "JUMP", bottomRight, {-440, 150}, 140,
+                kMove);
+    RoundButton(scene, look, foot, "RunButton", controls::Run, "RUN", bottomRight, {-200, 440}, 130, kMove);
     hud.butts.emplace_back(foot);
     // 2..4: weapon controls; fire and punch share the big thumb spot and are never shown together.
-    hud.controlButts.emplace_back(
-        RoundButton(scene, look, canvas, "AimButton", "E", "AIM", bottomRight, {-420, 370}, 120, kNeutral));
-    SceneObject& fire =
-        RoundButton(scene, look, canvas, "FireButton", "Q", "FIRE", bottomRight, {-210, 200}, 200, kAction);
+    hud.controlButts.emplace_back(RoundButton(scene, look, canvas, "AimButton", controls::Aim, "AIM",
+                                              bottomRight, {-420, 370}, 120, kNeutral));
+    SceneObject& fire = RoundButton(scene, look, canvas, "FireButton", controls::Fire, "FIRE", bottomRight,
+                                    {-210, 200}, 200, kAction);
     fire.SetActive(false); // bare fists at start
     hud.controlButts.emplace_back(fire);
-    hud.controlButts.emplace_back(RoundButton(scene, look, canvas, "PunchButton", "Q", "PUNCH", bottomRight,
-                                              {-210, 200}, 200, kAction));
+    hud.controlButts.emplace_back(RoundButton(scene, look, canvas, "PunchButton", controls::Fire, "PUNCH",
+                                              bottomRight, {-210, 200}, 200, kAction));
 
     // 5: the health bar, top left.
     {
@@ -160,6 +164,8 @@ PlayerHud BuildPlayerHud(Scene& scene) {
         k.raycastTarget = false;
         ui::OnScreenJoystick& js = stick.AddComponent<ui::OnScreenJoystick>();
         js.handle = Ref<ui::UiRect>(kr);
+        js.horizontalAxis = std::string(controls::Horizontal);
+        js.verticalAxis = std::string(controls::Vertical);
         js.movementRange = 110;
         hud.joystick = Ref<SceneObject>(stick);
         hud.stick = Ref<ui::OnScreenJoystick>(js);
@@ -174,8 +180,8 @@ PlayerHud BuildPlayerHud(Scene& scene) {
                                   {"EnterTrain", "BOARD"},
                                   {"EnterHeli", "FLY"}};
         for (const auto& k : kinds) {
-            SceneObject& b =
-                RoundButton(scene, look, entering, k[0], "F", k[1], {1, 0.5f}, {-200, 80}, 150, kVehicleTint);
+            SceneObject& b = RoundButton(scene, look, entering, k[0], controls::Enter, k[1], {1, 0.5f},
+                                         {-200, 80}, 150, kVehicleTint);
             b.SetActive(false);
             hud.enterButtons.emplace_back(b);
         }
@@ -189,16 +195,22 @@ PlayerHud BuildPlayerHud(Scene& scene) {
         group.alpha = 0;
         group.interactable = false;
         group.blocksRaycasts = false;
-        RoundButton(scene, look, vehicle, "Gas", "W", "GAS", bottomRight, {-210, 200}, 200, kVehicleTint);
-        RoundButton(scene, look, vehicle, "Brake", "S", "BRAKE", bottomRight, {-440, 150}, 140, kAction);
-        RoundButton(scene, look, vehicle, "Handbrake", "Space", "HAND\nBRAKE", bottomRight, {-420, 370}, 120,
+        RoundButton(scene, look, vehicle, "Gas", controls::Gas, "GAS", bottomRight, {-210, 200}, 200,
+                    kVehicleTint);
+        RoundButton(scene, look, vehicle, "Brake", controls::Brake, "BRAKE", bottomRight, {-440, 150}, 140,
+                    kAction);
+        RoundButton(scene, look, vehicle, "Handbrake", controls::TrainBrake, "HAND\nBRAKE", bottomRight,
+                    {-420, 370}, 120, kNeutral);
+        RoundButton(scene, look, vehicle, "Horn", controls::Horn, "HORN", bottomRight, {-200, 440}, 110,
                     kNeutral);
-        RoundButton(scene, look, vehicle, "Horn", "H", "HORN", bottomRight, {-200, 440}, 110, kNeutral);
-        RoundButton(scene, look, vehicle, "SlowMotion", "T", "SLOW", topRight, {-240, -100}, 100, kNeutral);
-        hud.bikeSteerButts.emplace_back(RoundButton(scene, look, vehicle, "SteerLeft", "A", "\xE2\x97\x80",
-                                                    bottomLeft, {170, 190}, 170, kVehicleTint));
-        hud.bikeSteerButts.emplace_back(RoundButton(scene, look, vehicle, "SteerRight", "D", "\xE2\x96\xB6",
-                                                    bottomLeft, {390, 190}, 170, kVehicleTint));
+        RoundButton(scene, look, vehicle, "SlowMotion", controls::Ability, "SLOW", topRight, {-240, -100},
+                    100, kNeutral);
+        hud.bikeSteerButts.emplace_back(RoundButton(scene, look, vehicle, "SteerLeft", controls::SteerLeft,
+                                                    "\xE2\x97\x80", bottomLeft, {170, 190}, 170,
+                                                    kVehicleTint));
+        hud.bikeSteerButts.emplace_back(RoundButton(scene, look, vehicle, "SteerRight", controls::SteerRight,
+                                                    "\xE2\x96\xB6", bottomLeft, {390, 190}, 170,
+                                                    kVehicleTint));
         hud.vehicle = Ref<SceneObject>(vehicle);
         hud.bikeCanvas = Ref<ui::CanvasGroup>(group);
     }

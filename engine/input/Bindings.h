@@ -1,7 +1,7 @@
 #pragma once
 // The binding table: which keys, mouse controls and gamepad controls feed each virtual axis and
-// button. It is plain data so that a settings screen can rebind controls and the controls table
-// in the README is generated from the same entries the game uses.
+// button. It is plain data that the program hands to the input layer, so that a settings screen
+// can rebind controls and a controls table for players is generated from the same entries.
 
 #include "InputCodes.h"
 
@@ -67,8 +67,6 @@ struct BindingTable {
     const ButtonBinding* FindButton(std::string_view name) const;
 };
 
-// The game's controls.
-BindingTable DefaultBindings();
 // A markdown table a player can read, generated from the bindings.
 std::string BindingsMarkdown(const BindingTable& table);
 // "left shift", "mouse left button", "R2 / RT", ...

@@ -53,8 +53,9 @@ public:
 class Input : public FrameSystem {
 public:
     // `runtime` gives the clock (frame time, physics step or frame tick); without one the
-    // input reads frame edges and is polled by hand with Poll(realDelta).
-    explicit Input(Runtime* runtime = nullptr, BindingTable bindings = DefaultBindings());
+    // input reads frame edges and is polled by hand with Poll(realDelta). `bindings` names the
+    // axes and buttons; the program brings its own.
+    Input(Runtime* runtime, BindingTable bindings);
     ~Input() override;
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;

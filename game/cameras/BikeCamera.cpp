@@ -5,6 +5,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Runtime.h"
 #include "engine/ui/Text.h"
+#include "game/core/Controls.h"
 
 #include <cstdio>
 
@@ -35,8 +36,8 @@ void BikeCamera::Tick() {
     campos = Ref<CamPos>(bike ? bike->gameObject().GetComponent<CamPos>() : nullptr);
     Input* input = scene().runtime().FindService<Input>();
     if (!input) return;
-    float x = input->GetAxis("MouseD");
-    float y = input->GetAxis("MouseA");
+    float x = input->GetAxis(controls::OrbitX);
+    float y = input->GetAxis(controls::OrbitY);
     if (input->touchMode())
         for (const Touch& t : input->touches()) {
             if (input->IsPointerOverUi(t.fingerId)) continue;
@@ -61,18 +62,18 @@ void BikeCamera::LateTick() {
         targetRotationVector = {0, yaw, 0};
     }
     if (isResetting) {
-        rotationVector.x = SmoothDampAngle(rotationVector.x, targetRotationVector.x, currentRotationVelocity.x,
-                                           resetSmoothTime, dt);
-        rotationVector.y = SmoothDampAngle(rotationVector.y, targetRotationVector.y, currentRotationVelocity.y,
-                                           resetSmoothTime, dt);
+        rotationVector.x = SmoothDampAngle(rotationVector.x, targetRotationVector.x,
+                                           currentRotationVelocity.x, resetSmoothTime, dt);
+        rotationVector.y = SmoothDampAngle(rotationVector.y, targetRotationVector.y,
+                                           currentRotationVelocity.y, resetSmoothTime, dt);
         const Quat current = Quat::Euler(rotationVector.x, rotationVector.y, 0);
         const Quat wanted = Quat::Euler(targetRotationVector.x, targetRotationVector.y, 0);
         if (Quat::Angle(current, wanted) < 1.0f) isResetting = false;
     } else if (hasInput) {
-        rotationVector.x = SmoothDampAngle(rotationVector.x, targetRotationVector.x, currentRotationVelocity.x,
-                                           rotationSmoothTime, dt);
-        rotationVector.y = SmoothDampAngle(rotationVector.y, targetRotationVector.y, currentRotationVelocity.y,
-                                           rotationSmoothTime, dt);
+        rotationVector.x = SmoothDampAngle(rotationVector.x, targetRotationVector.x,
+                                           currentRotationVelocity.x, rotationSmoothTime, dt);
+        rotationVector.y = SmoothDampAngle(rotationVector.y, targetRotationVector.y,
+                                           currentRotationVelocity.y, rotationSmoothTime, dt);
     }
     // Vehicles are meant to carry a CamPos; without one the camera uses its plain values.
     const float distanceMulti = campos ? campos->distanceMulti : 1.0f;

@@ -3,6 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Controls.h"
 #include "game/core/Easing.h"
 #include "game/core/Tags.h"
 #include "game/player/PlayerControl.h"
@@ -31,7 +32,8 @@ void SmoothFollowClip::Tick() {
     if (!playerControl) return;
     if (playerControl->loseControl || !playerControl->controlable || playerControl->takeOffHelmet) {
         aiming = false;
-    } else if (Input* input = scene().runtime().FindService<Input>(); input && input->GetButtonDown("E")) {
+    } else if (Input* input = scene().runtime().FindService<Input>();
+               input && input->GetButtonDown(controls::Aim)) {
         aiming = !aiming;
     }
 }
@@ -58,7 +60,8 @@ void SmoothFollowClip::Smoothing() {
         speed = EaseToward(speed, d < 7.0f ? 0.0f : 2.0f, 5.0f * dt);
         t.SetPosition(Vec3::Lerp(t.position(), hipsAt, speed * dt));
         const bool dead = playerControl->died;
-        t.SetRotation(Nlerp(t.rotation(), LookFrom(t.position(), hipsAt, t.rotation()), (dead ? 5.0f : 2.0f) * dt));
+        t.SetRotation(
+            Nlerp(t.rotation(), LookFrom(t.position(), hipsAt, t.rotation()), (dead ? 5.0f : 2.0f) * dt));
         return;
     }
     t.SetPosition(Vec3::Lerp(t.position(), camPosition, dt * smooth * cameraWeight));

@@ -12,6 +12,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/cameras/SmoothFollowClip.h"
+#include "game/core/Controls.h"
 #include "game/core/Easing.h"
 #include "game/core/Layers.h"
 #include "game/player/RagdollHelper.h"
@@ -22,10 +23,10 @@ namespace nagar {
 
 // --- small helpers ------------------------------------------------------------------------
 
-float PlayerControl::Axis(const char* name) const { return input_ ? input_->GetAxis(name) : 0.0f; }
-bool PlayerControl::Button(const char* name) const { return input_ && input_->GetButton(name); }
-bool PlayerControl::ButtonDown(const char* name) const { return input_ && input_->GetButtonDown(name); }
-bool PlayerControl::ButtonUp(const char* name) const { return input_ && input_->GetButtonUp(name); }
+float PlayerControl::Axis(std::string_view name) const { return input_ ? input_->GetAxis(name) : 0.0f; }
+bool PlayerControl::Button(std::string_view name) const { return input_ && input_->GetButton(name); }
+bool PlayerControl::ButtonDown(std::string_view name) const { return input_ && input_->GetButtonDown(name); }
+bool PlayerControl::ButtonUp(std::string_view name) const { return input_ && input_->GetButtonUp(name); }
 
 bool PlayerControl::JumpLayerIn(const char* state) const {
     // Without a controller the character can still jump: it counts as standing, never mid-jump.
@@ -67,7 +68,7 @@ void PlayerControl::Start() {
 void PlayerControl::ViewButton() {
     const float dt = time().delta;
     // A long hold hides or shows the HUD, once per hold.
-    if (Button("V")) {
+    if (Button(controls::View)) {
         camTimer += dt;
         if (RoundHalfToEven(camTimer) == 2) {
             if (playerCanvasGroup) {
@@ -77,9 +78,9 @@ void PlayerControl::ViewButton() {
             camTimer = 99.0f;
         }
     }
-    if (ButtonUp("V")) camTimer = 0.0f;
+    if (ButtonUp(controls::View)) camTimer = 0.0f;
 
-    if (!ButtonDown("V") || died) return;
+    if (!ButtonDown(controls::View) || died) return;
     if (!ridingCar) {
         if (fpsCamera) fpsCamera->SetActive(!fpsCamera->activeSelf());
         return;
@@ -154,8 +155,8 @@ void PlayerControl::Tick() {
     SetLayerWeight(kActionLayer, actionWeight);
 
     // A fixed step per frame: the stick's feel is tuned at the game's 60 frames a second.
-    inputX = std::clamp(MoveToward(inputX, Axis("Horizontal"), 0.04f), -1.0f, 1.0f);
-    inputY = MoveToward(inputY, Axis("Vertical"), 0.04f);
+    inputX = std::clamp(MoveToward(inputX, Axis(controls::Horizontal), 0.04f), -1.0f, 1.0f);
+    inputY = MoveToward(inputY, Axis(controls::Vertical), 0.04f);
     runWeight = std::clamp(runWeight, 0.0f, 1.0f);
     SetLayerWeight(kRunLayer, runWeight);
 
@@ -194,15 +195,16 @@ void PlayerControl::Move(float x, float y) {
     if (grounded) {
         if (isRunning) x = inputY > 0.5f ? x / 3.0f : 0.0f;
         Vec3 local{x, 0, y};
-        if (ButtonDown("LeftShift") && !isAiming) {
+        if (ButtonDown(controls::Run) && !isAiming) {
             ++tap;
             Invoke("ResetTap", 0.3f, [this] { ResetTap(); });
         }
-        const bool jumpAsked = tap == 2 || (ButtonDown("Jump") && inputY > 0.2f && !combatMode);
+        const bool jumpAsked = tap == 2 || (ButtonDown(controls::Jump) && inputY > 0.2f && !combatMode);
         if (jumpAsked && JumpLayerIn("DoNoJump")) local.z *= inputY * 1.3f;
         moveDiraction = transform().TransformDirection(local) * playerSpeed;
         // A double tap of run jumps too, even with the stick centred.
-        if ((tap == 2 || (ButtonDown("Jump") && inputY > 0.2f)) && JumpLayerIn("DoNoJump") && !combatMode) {
+        if ((tap == 2 || (ButtonDown(controls::Jump) && inputY > 0.2f)) && JumpLayerIn("DoNoJump") &&
+            !combatMode) {
             moveDiraction.y = playerJumpForce;
             if (_animator) _animator->CrossFadeInFixedTime("Jump", 0.2f);
         }
@@ -215,8 +217,8 @@ void PlayerControl::Move(float x, float y) {
     SetLayerWeight(kJumpLayer, jumpWeight);
     moveDiraction.y -= 20.0f * dt; // gravity of the capsule
 
-    if (ButtonDown("LeftShift") && !FollowCameraAiming()) isRunning = true;
-    if (ButtonUp("LeftShift")) {
+    if (ButtonDown(controls::Run) && !FollowCameraAiming()) isRunning = true;
+    if (ButtonUp(controls::Run)) {
         Invoke("DelayRun", 0.5f, [this] { DelayRun(); });
         if (tap == 0) isRunning = false;
     }
@@ -233,12 +235,12 @@ void PlayerControl::Aiming() {
         }
     }
     if (keyboard) {
-        slideX += Axis("Mouse X") * 0.5f;
-        slideY += Axis("Mouse Y") * 0.5f;
+        slideX += Axis(controls::LookX) * 0.5f;
+        slideY += Axis(controls::LookY) * 0.5f;
     }
     slideY = std::clamp(slideY, -45.0f, 45.0f);
     // Running steers with the stick, a fixed turn per frame.
-    if (isRunning) slideX += Axis("Horizontal") * 3.0f;
+    if (isRunning) slideX += Axis(controls::Horizontal) * 3.0f;
 
     if (_animator) _animator->SetFloat("AimAngle", slideY / -1.5f);
     if (aimPoint) {
@@ -479,7 +481,7 @@ Sequence PlayerControl::TakeOffHelmet() {
 }
 
 void PlayerControl::DelayRun() {
-    if (!Button("LeftShift")) isRunning = false;
+    if (!Button(controls::Run)) isRunning = false;
     CancelInvoke("DelayRun");
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace nagar {
@@ -133,10 +134,10 @@ private:
     void SetLayerWeight(int layer, float weight);
     bool FollowCameraAiming() const;
     // The virtual controls; all read as idle when the program has no input layer.
-    float Axis(const char* name) const;
-    bool Button(const char* name) const;
-    bool ButtonDown(const char* name) const;
-    bool ButtonUp(const char* name) const;
+    float Axis(std::string_view name) const;
+    bool Button(std::string_view name) const;
+    bool ButtonDown(std::string_view name) const;
+    bool ButtonUp(std::string_view name) const;
 
     Input* input_ = nullptr; // program-wide, outlives every scene
 };

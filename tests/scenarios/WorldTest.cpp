@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Runtime.h"
 #include "game/cameras/SmoothFollowClip.h"
+#include "game/core/Controls.h"
 #include "game/core/Tags.h"
 #include "game/player/PlayerControl.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 struct WorldScene : ::testing::Test {
     Runtime rt{7};
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     PlayerControl* player = nullptr;
 

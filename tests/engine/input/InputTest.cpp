@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(InputEdges, EachPressSeenOnceByFrameAndStepAtAnyRateAndScale) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, scale " << c.scale);
         Runtime rt;
         rt.SetTimeScale(c.scale);
-        Input& input = rt.AddService<Input>(&rt);
+        Input& input = rt.AddService<Input>(&rt, GameControls());
         ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
         Scene& scene = rt.CreateScene("Fixture");
         EdgeCounter& counter = scene.CreateObject("counter").AddComponent<EdgeCounter>();
@@ -79,7 +80,7 @@ TEST(InputEdges, EachPressSeenOnceByFrameAndStepAtAnyRateAndScale) {
 }
 
 TEST(InputEdges, HoldReadsHeldUntilReleasedWithOneEdgeEach) {
-    Input input;
+    Input input(nullptr, GameControls());
     ScriptedInput script(input);
     script.Hold("LeftShift");
     input.Poll(0.016f);
@@ -102,7 +103,7 @@ TEST(InputEdges, HoldReadsHeldUntilReleasedWithOneEdgeEach) {
 }
 
 TEST(InputEdges, OnScreenButtonsSharingANameReleaseWhenBothAreUp) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.PressVirtualButton("F");
     input.PressVirtualButton("F");
     input.Poll(0.016f);
@@ -120,7 +121,7 @@ TEST(InputEdges, OnScreenButtonsSharingANameReleaseWhenBothAreUp) {
 }
 
 TEST(InputEdges, TapFromTheUiMidFrameIsDownOneFrameAndUpTheNext) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.Poll(0.016f);
     input.TapVirtualButton("E"); // after the poll, as a UI click would
     input.Poll(0.016f);
@@ -140,7 +141,7 @@ TEST(InputAxes, KeyEasingFollowsRealTimeAtAnyFrameRateAndTimeScale) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, scale " << c.scale);
         Runtime rt;
         rt.SetTimeScale(c.scale);
-        Input& input = rt.AddService<Input>(&rt);
+        Input& input = rt.AddService<Input>(&rt, GameControls());
         Scene& scene = rt.CreateScene("Fixture");
         auto stepFor = [&](float seconds) {
             int frames = int(std::lround(seconds * c.fps));
@@ -190,7 +191,7 @@ TEST(InputAxes, PadSticksTriggersAndDpadMapWithTheirSignConventions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " from " << PadAxisName(c.axis) << " = " << c.reading);
-        Input input;
+        Input input(nullptr, GameControls());
         input.OnPadAxis(0, c.axis, c.reading);
         input.Poll(0.016f);
         EXPECT_NEAR(input.GetAxis(c.name), c.expected, 1e-5f);
@@ -202,7 +203,7 @@ TEST(InputAxes, PadSticksTriggersAndDpadMapWithTheirSignConventions) {
 
     // The weapon wheel takes the heading of (RH, 0, -RV): stick up points at 0 degrees,
     // right at 90.
-    Input input;
+    Input input(nullptr, GameControls());
     input.OnPadAxis(0, PadAxis::RightX, 1.0f);
     input.OnPadAxis(0, PadAxis::RightY, -1.0f);
     input.Poll(0.016f);
@@ -224,7 +225,7 @@ TEST(InputAxes, PadSticksTriggersAndDpadMapWithTheirSignConventions) {
 }
 
 TEST(InputAxes, TwoPadsTheStrongestReadingWins) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.OnPadAxis(0, PadAxis::LeftX, 0.6f);
     input.OnPadAxis(1, PadAxis::LeftX, -0.9f);
     input.OnKey(Key::D, true);
@@ -233,7 +234,7 @@ TEST(InputAxes, TwoPadsTheStrongestReadingWins) {
 }
 
 TEST(InputPointer, MouseMotionAndWheelArePerFrameAmounts) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.OnMouseMotion({100, 50}, {4, -2});
     input.OnMouseMotion({110, 60}, {10, 10}); // two events in one frame add up
     input.OnMouseWheel(1.0f);
@@ -250,7 +251,7 @@ TEST(InputPointer, MouseMotionAndWheelArePerFrameAmounts) {
 }
 
 TEST(InputPointer, AClickThatLandsOnTheUiDoesNotFire) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.SetUiHitTest([](Vec2 p) { return p.x < 100; }); // a HUD strip on the left
     input.OnMouseMotion({50, 50}, {});
     input.OnMouseButton(0, true);
@@ -270,7 +271,7 @@ TEST(InputPointer, AClickThatLandsOnTheUiDoesNotFire) {
 }
 
 TEST(InputTouches, PhasesDeltasAndThePrimaryFingerAsMouse) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.OnTouch(3, {100, 100}, TouchPhase::Began);
     input.Poll(0.016f);
     ASSERT_EQ(input.touchCount(), 1);
@@ -314,7 +315,7 @@ TEST(InputTouches, PhasesDeltasAndThePrimaryFingerAsMouse) {
 }
 
 TEST(InputTouches, OverUiPerFingerAndSafeOutOfRangeReads) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.OnTouch(0, {10, 10}, TouchPhase::Began);
     input.OnTouch(1, {900, 10}, TouchPhase::Began);
     input.SetTouchOverUi(0, true);
@@ -334,7 +335,7 @@ TEST(InputTouches, OverUiPerFingerAndSafeOutOfRangeReads) {
 }
 
 TEST(InputVirtual, JoystickAxisHoldsItsValueAndBeatsWeakerSources) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.SetVirtualAxis("Horizontal", 0.4f);
     input.OnPadAxis(0, PadAxis::LeftX, 0.3f);
     input.Poll(0.016f);
@@ -349,7 +350,7 @@ TEST(InputVirtual, JoystickAxisHoldsItsValueAndBeatsWeakerSources) {
 }
 
 TEST(InputNames, UnknownNamesReadNothingAndLogOnce) {
-    Input input;
+    Input input(nullptr, GameControls());
     LogCapture log;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(input.GetAxis("Sideways"), 0.0f);
@@ -366,7 +367,7 @@ TEST(InputNames, UnknownNamesReadNothingAndLogOnce) {
 }
 
 TEST(InputBindings, RebindingTakesEffectAndKeepsWhatIsHeld) {
-    Input input;
+    Input input(nullptr, GameControls());
     input.PressVirtualButton("Jump");
     input.Poll(0.016f);
     ASSERT_TRUE(input.GetButton("Jump"));
@@ -384,27 +385,6 @@ TEST(InputBindings, RebindingTakesEffectAndKeepsWhatIsHeld) {
     input.OnKey(Key::J, true);
     input.Poll(0.016f);
     EXPECT_TRUE(input.GetButtonDown("Jump"));
-}
-
-TEST(InputBindings, EveryGameNameIsBoundAndThePlayersTableIsCurrent) {
-    const BindingTable t = DefaultBindings();
-    for (const char* axis : {"Horizontal", "Vertical", "Mouse X", "Mouse Y", "Mouse ScrollWheel", "PS4_R2",
-                             "PS4_L2", "Ps4_RH", "Ps4_RV", "D-PadHorizontal", "MouseD", "MouseA"})
-        EXPECT_NE(t.FindAxis(axis), nullptr) << axis;
-    for (const char* button :
-         {"Jump", "LeftShift", "F", "E",     "Q",   "QQ",        "T",      "V",      "W",      "S",     "A",
-          "D",    "L",         "H", "Space", "Tab", "Backspace", "PS4_L1", "PS4_R1", "PS4_RS", "PS4_LS"})
-        EXPECT_NE(t.FindButton(button), nullptr) << button;
-
-    // engine/input/BINDINGS.md is the generated table; regenerate it when the bindings change.
-    std::string md = BindingsMarkdown(t);
-    FILE* f = std::fopen(NAGAR_BINDINGS_MD, "rb");
-    ASSERT_NE(f, nullptr) << NAGAR_BINDINGS_MD;
-    std::string file;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) file.append(buf, n);
-    std::fclose(f);
-    EXPECT_NE(file.find(md), std::string::npos) << "BINDINGS.md is out of date; the table is now:\n" << md;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Scripts: parsing of the input verbs and timed steps on the game clock.
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(ScriptParse, BadLinesSayWhatIsWrong) {
 }
 
 TEST(ScriptedInput, LoadRefusesTheWholeScriptAtTheFirstBadLine) {
-    Input input;
+    Input input(nullptr, GameControls());
     ScriptedInput script(input);
     std::string error;
     EXPECT_FALSE(script.Load("0 hold Jump\n\n1 hold Jupm\n2 release Jump\n", error));
@@ -89,7 +90,7 @@ TEST(ScriptedInput, LoadRefusesTheWholeScriptAtTheFirstBadLine) {
 
 TEST(ScriptedInput, StepsRunInTheFirstFrameThatReachesTheirTime) {
     Runtime rt;
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     std::string error;
     ASSERT_TRUE(script.Load("1 hold Jump\n"
@@ -127,7 +128,7 @@ TEST(ScriptedInput, StepsRunInTheFirstFrameThatReachesTheirTime) {
 TEST(ScriptedInput, ScriptTimesAreGameTimeInSlowMotion) {
     Runtime rt;
     rt.SetTimeScale(0.1f);
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     std::string error;
     ASSERT_TRUE(script.Load("0.1 hold Q\n", error));

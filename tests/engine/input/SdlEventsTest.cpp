@@ -1,5 +1,6 @@
 // SDL events fed by hand: no display or controller needed.
 #include "engine/input/SdlEvents.h"
+#include "game/core/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ SDL_Event Finger(uint32_t type, SDL_FingerID id, float x, float y) {
 }
 
 struct Fixture {
-    Input input;
+    Input input{nullptr, GameControls()};
     SdlEventTranslator sdl;
     Fixture() { input.SetScreenSize({800, 600}); }
     void Feed(const SDL_Event& e) { sdl.Translate(e, input); }

@@ -5,12 +5,13 @@
 #include "engine/input/Input.h"
 #include "engine/ui/InputBridge.h"
 #include "engine/ui/OnScreenControls.h"
+#include "game/core/Controls.h"
 
 namespace nagar::ui::test {
 namespace {
 
 struct Bridge : UiFixture {
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     UiInputBridge& bridge = ConnectUiToInput(rt, input);
     // The input counts pixels up from the bottom-left, as reference units do on a 1920×1080 screen.
     static Vec2 Up(float x, float y) { return {x, y}; }

@@ -16,6 +16,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/cameras/SmoothFollowClip.h"
+#include "game/core/Controls.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 #include "game/player/PlayerControl.h"
@@ -27,7 +28,8 @@ namespace nagar::testing {
 inline std::shared_ptr<const AnimatorController> MinimalPlayerController() {
     AnimatorController c;
     c.name = "TestPlayer";
-    for (const char* f : {"moveX", "moveY", "AimAngle"}) c.parameters.push_back({f, AnimatorParameterType::Float});
+    for (const char* f : {"moveX", "moveY", "AimAngle"})
+        c.parameters.push_back({f, AnimatorParameterType::Float});
     for (const char* b : {"BikeMirror", "BikeLeg", "GetUpFromBack", "GetUpFromBelly"})
         c.parameters.push_back({b, AnimatorParameterType::Bool});
     for (int i = 0; i <= 10; ++i) {
@@ -50,7 +52,7 @@ inline std::shared_ptr<const AnimatorController> MinimalPlayerController() {
 
 struct PlayerWorld {
     Runtime rt;
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     Scene& scene = rt.CreateScene("PlayerFixture");
     PlayerControl* player = nullptr;

@@ -15,6 +15,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Controls.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 #include "game/player/LoseControlVolume.h"
@@ -78,7 +79,7 @@ struct DollWorld {
 // The shipped player template on flat ground, with scripted input.
 struct PlayerOnGround {
     Runtime rt;
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     Scene& scene = rt.CreateScene("PlayerRagdollFixture");
     PlayerControl* player = nullptr;
