@@ -9,10 +9,11 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/scene/Runtime.h"
 #include "game/cameras/BikeCamera.h"
+#include "game/cameras/CameraSwitch.h"
+#include "game/cameras/FollowPlayerHead.h"
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
-#include "game/player/FollowPlayerHead.h"
 #include "game/player/HipsActive.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/RagdollHelper.h"
@@ -89,6 +90,7 @@ SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg) {
     follow.Mysmoothx = 2.0f;
     BikeCamera& bike = rig.root->AddComponent<BikeCamera>();
     bike.enabled = false; // the vehicles switch it on
+    rig.root->AddComponent<CameraSwitch>();
 
     PlayerHud hud = BuildPlayerHud(scene);
     const Quat facing = Quat::Euler(0, yawDeg, 0);

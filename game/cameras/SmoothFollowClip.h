@@ -5,6 +5,7 @@
 // rig's root; the rendering camera and the listener are on the rig's first child.
 
 #include "engine/scene/SceneObject.h"
+#include "game/player/AimMode.h"
 
 #include <cstdint>
 
@@ -15,7 +16,8 @@ class Camera;
 class PlayerControl;
 class PlayerDeath;
 
-class SmoothFollowClip : public Component {
+// `aiming` comes from AimMode, the part the player reads.
+class SmoothFollowClip : public AimMode {
 public:
     bool isSwitchingPlayers = false;
     float rotationSpeed = 90.0f;
@@ -45,7 +47,6 @@ public:
     Ref<Camera> cam;
     Ref<PlayerControl> playerControl;
     Ref<PlayerDeath> playerDeath;
-    bool aiming = false;
     float cameraWeight = 0.0f;
     bool _AxisInUse = false;
     Ref<SceneObject> SniperAimIMG;

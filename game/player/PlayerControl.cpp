@@ -11,7 +11,6 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Runtime.h"
 #include "engine/ui/CanvasGroup.h"
-#include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Controls.h"
 #include "game/core/Easing.h"
 #include "game/core/Layers.h"
@@ -59,8 +58,7 @@ void PlayerControl::Start() {
             hipsRig = Ref<RigidBody>(body);
     }
     if (Camera* main = Camera::main(scene()))
-        smoothFollowClip =
-            Ref<SmoothFollowClip>(main->transform().root().gameObject().GetComponent<SmoothFollowClip>());
+        smoothFollowClip = Ref<AimMode>(main->transform().root().gameObject().GetComponent<AimMode>());
 }
 
 // --- frame tick ---------------------------------------------------------------------------
@@ -79,24 +77,7 @@ void PlayerControl::ViewButton() {
         }
     }
     if (ButtonUp(controls::View)) camTimer = 0.0f;
-
-    if (!ButtonDown(controls::View) || died) return;
-    if (!ridingCar) {
-        if (fpsCamera) fpsCamera->SetActive(!fpsCamera->activeSelf());
-        return;
-    }
-    if (fpsCamera) fpsCamera->SetActive(false);
-    if (!carCam) return;
-    carCam->SetActive(!carCam->activeSelf());
-    // Exactly one listener hears: the shown camera's.
-    auto listenerOn = [](Transform* rig, bool on) {
-        if (!rig) return;
-        if (Transform* first = rig->GetChild(0))
-            if (auto* l = first->gameObject().GetComponent<AudioListener>()) l->enabled = on;
-    };
-    Transform* followRig = smoothFollowClip ? &smoothFollowClip->transform() : nullptr;
-    listenerOn(followRig, !carCam->activeSelf());
-    listenerOn(&carCam->transform(), carCam->activeSelf());
+    // A press switches the view; the cameras' CameraSwitch does that.
 }
 
 void PlayerControl::HealthAndDeath() {

@@ -4,6 +4,7 @@
 // get-up flags, the helmet and the riding posture. Every other part of the game steers the
 // player by reading and writing these fields.
 
+#include "AimMode.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Template.h"
 
@@ -20,7 +21,6 @@ class AudioSource;
 class CharacterMover;
 class Input;
 class RigidBody;
-class SmoothFollowClip;
 class PlayerDeath;
 class PlayerGun;
 class RagdollHelper;
@@ -48,7 +48,7 @@ public:
     bool died = false;
     Ref<Animator> _animator;
     Ref<CharacterMover> _characterController;
-    Ref<SmoothFollowClip> smoothFollowClip;
+    Ref<AimMode> smoothFollowClip; // the follow camera's aim mode, found on the main camera's rig
     Ref<PlayerDeath> playerDeath;
     Ref<PlayerGun> playerGun;
     Ref<RagdollHelper> ragdollHelper;

@@ -1,9 +1,10 @@
 // The follow camera on foot and the vehicle camera.
 #include "../player/PlayerFixture.h"
 
+#include "engine/ui/Text.h"
 #include "game/cameras/BikeCamera.h"
 #include "game/cameras/CamPos.h"
-#include "engine/ui/Text.h"
+#include "game/cameras/FollowPlayerHead.h"
 
 namespace nagar::testing {
 namespace {
@@ -88,6 +89,48 @@ TEST_F(FollowCamera, ChasesTheHipsWhenTheCharacterFalls) {
         << "holds back once near";
     const Vec3 toHips = (player->hips->position() - follow->transform().position()).Normalized();
     EXPECT_GT(Vec3::Dot(follow->transform().forward(), toHips), 0.9f);
+}
+
+// The view button walks through the views on foot and riding; whichever shows, exactly its
+// listener hears, and the rig's camera draws only while its view shows.
+TEST_F(FollowCamera, TheViewButtonSwitchesViewsAndExactlyOneListenerHears) {
+    SceneObject& fps = *player->fpsCamera;
+    AudioListener& fpsEar = fps.AddComponent<AudioListener>();
+    fpsEar.enabled = false;
+    fps.AddComponent<FollowPlayerHead>();
+    SceneObject& carCam = scene.CreateObject("CarCam");
+    SceneObject& inside = carCam.AddChild("Inside");
+    inside.AddComponent<Camera>();
+    AudioListener& carEar = inside.AddComponent<AudioListener>();
+    carEar.enabled = false;
+    carCam.SetActive(false);
+    player->carCam = Ref<SceneObject>(carCam);
+    AudioListener& rigEar = *camera->gameObject().GetComponent<AudioListener>();
+
+    enum class View { Rig, FirstPerson, Car };
+    struct Step {
+        bool riding, died;
+        View shows;
+    };
+    const Step steps[] = {
+        {false, false, View::FirstPerson}, {false, false, View::Rig}, {false, false, View::FirstPerson},
+        {true, false, View::Car}, // boarding with the head camera on: it goes, the interior shows
+        {true, false, View::Rig},          {true, false, View::Car},  {true, false, View::Rig},
+        {true, true, View::Rig}, // the dead switch nothing
+    };
+    auto hears = [](const AudioListener& l) { return l.enabled && l.gameObject().activeInHierarchy(); };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << "press " << ++n);
+        player->ridingCar = s.riding;
+        player->died = s.died;
+        script.Press("V");
+        Frames(2);
+        EXPECT_EQ(hears(rigEar), s.shows == View::Rig);
+        EXPECT_EQ(hears(fpsEar), s.shows == View::FirstPerson);
+        EXPECT_EQ(hears(carEar), s.shows == View::Car);
+        EXPECT_EQ(camera->enabled, s.shows != View::FirstPerson);
+    }
 }
 
 struct BikeCameraWorld : PlayerTest {

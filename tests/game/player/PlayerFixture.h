@@ -15,6 +15,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Runtime.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/cameras/CameraSwitch.h"
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Controls.h"
 #include "game/core/Layers.h"
@@ -74,6 +75,7 @@ struct PlayerWorld {
         follow->smooth = 3.0f;
         follow->Mysmoothx = 1.0f;
         follow->Mysmoothy = 3.0f;
+        rig.AddComponent<CameraSwitch>();
 
         hud = &scene.CreateObject("Canvas");
         SceneObject& buttons = hud->AddChild("Buttons");

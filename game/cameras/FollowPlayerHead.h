@@ -1,6 +1,6 @@
 #pragma once
 // The first-person camera on the player's head. Shown, it takes over from the third-person
-// camera (and its listener); hidden, it hands back. Each late tick it eases toward a pose that
+// camera (and its listener); hidden, it hands back, both through the rig's CameraSwitch. Each late tick it eases toward a pose that
 // suits what the player is doing.
 
 #include "engine/scene/SceneObject.h"
@@ -30,6 +30,7 @@ private:
 
     Vec3 startPos_, startRot_;
     float nearClip_ = 0.3f;
+    bool warned_ = false;
 };
 
 } // namespace nagar

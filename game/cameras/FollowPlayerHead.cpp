@@ -1,12 +1,13 @@
 #include "FollowPlayerHead.h"
 
-#include "PlayerControl.h"
+#include "CameraSwitch.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/base/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
-#include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Easing.h"
 #include "game/core/Tags.h"
+#include "game/player/PlayerControl.h"
 
 namespace nagar {
 
@@ -23,12 +24,13 @@ void FollowPlayerHead::ThirdPersonOn(bool on) {
         player = Ref<PlayerControl>(p ? p->GetComponent<PlayerControl>() : nullptr);
     }
     if (!player || !player->smoothFollowClip) return;
-    Transform* first = player->smoothFollowClip->transform().GetChild(0);
-    if (!first) return;
-    if (auto* cam = first->gameObject().GetComponent<Camera>()) cam->enabled = on;
-    if (auto* listener = first->gameObject().GetComponent<AudioListener>()) listener->enabled = on;
     // Our own listener takes over so the world never goes silent.
-    if (auto* own = GetComponent<AudioListener>()) own->enabled = !on;
+    if (auto* views = player->smoothFollowClip->GetComponent<CameraSwitch>()) {
+        views->ThirdPersonOn(on, GetComponent<AudioListener>());
+    } else if (!warned_) {
+        LogWarning("FollowPlayerHead: no CameraSwitch beside the follow camera; the views do not hand over");
+        warned_ = true;
+    }
 }
 
 void FollowPlayerHead::OnEnable() { ThirdPersonOn(false); }
