@@ -6,6 +6,7 @@
 #include "engine/scene/Runtime.h"
 #include "game/core/Controls.h"
 #include "game/core/Tags.h"
+#include "game/player/CarriedGun.h"
 #include "game/player/PlayerControl.h"
 
 namespace nagar {
@@ -37,6 +38,10 @@ void CameraSwitch::Tick() {
     carCam->SetActive(!carCam->activeSelf());
     ListenerOn(transform(), !carCam->activeSelf());
     ListenerOn(carCam->transform(), carCam->activeSelf());
+    // Shots leave from whichever view is shown.
+    Transform* first = (carCam->activeSelf() ? carCam->transform() : transform()).GetChild(0);
+    Camera* shown = first ? first->gameObject().GetComponent<Camera>() : nullptr;
+    if (player->playerGun && shown) player->playerGun->SetWeaponCamera(shown);
 }
 
 void CameraSwitch::ThirdPersonOn(bool on, AudioListener* firstPerson) {

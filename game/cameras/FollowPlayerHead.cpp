@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "game/core/Easing.h"
 #include "game/core/Tags.h"
+#include "game/player/CarriedGun.h"
 #include "game/player/PlayerControl.h"
 
 namespace nagar {
@@ -30,6 +31,12 @@ void FollowPlayerHead::ThirdPersonOn(bool on) {
     } else if (!warned_) {
         LogWarning("FollowPlayerHead: no CameraSwitch beside the follow camera; the views do not hand over");
         warned_ = true;
+    }
+    // In first person, shots leave the first-person camera.
+    if (player->playerGun) {
+        Transform* first = player->smoothFollowClip->transform().GetChild(0);
+        Camera* thirdPerson = first ? first->gameObject().GetComponent<Camera>() : nullptr;
+        player->playerGun->SetWeaponCamera(on ? thirdPerson : GetComponent<Camera>());
     }
 }
 
@@ -65,7 +72,8 @@ void FollowPlayerHead::LateTick() {
     Transform& t = transform();
     t.SetLocalPosition(EaseToward(t.localPosition(), pos, smoothPos * dt));
     t.SetLocalRotation(EaseRotation(t.localRotation(), Quat::Euler(rot), smoothPos * dt));
-    if (Camera* cam = GetComponent<Camera>()) cam->nearClipPlane = MoveToward(cam->nearClipPlane, nearClip, 5.0f * dt);
+    if (Camera* cam = GetComponent<Camera>())
+        cam->nearClipPlane = MoveToward(cam->nearClipPlane, nearClip, 5.0f * dt);
 }
 
 } // namespace nagar

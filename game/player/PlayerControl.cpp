@@ -14,6 +14,8 @@
 #include "game/core/Controls.h"
 #include "game/core/Easing.h"
 #include "game/core/Layers.h"
+#include "game/player/CarriedGun.h"
+#include "game/player/PlayerDeath.h"
 #include "game/player/RagdollHelper.h"
 
 #include <algorithm>
@@ -92,6 +94,7 @@ void PlayerControl::HealthAndDeath() {
         // The death sequence itself (slow motion, the reload) belongs to the death component.
         if (playerCanvasGroup) playerCanvasGroup->alpha -= 6.0f * dt;
         boxingAdrenalin = 0;
+        if (playerDeath) playerDeath->GetKilled();
         controlable = false;
         loseControl = true;
         if (vocal) vocal->volume = 0;
@@ -396,6 +399,9 @@ void PlayerControl::Bike() {
             bikeCanvas->blocksRaycasts = true;
         }
         show(1, false);
+        for (int b : {CarriedGun::kAimButton, CarriedGun::kFireButton, CarriedGun::kPunchButton})
+            if (SceneObject* button = playerGun ? playerGun->WeaponButton(b) : nullptr)
+                button->SetActive(false);
         const bool mirror = _animator && _animator->GetBool("BikeMirror");
         const float left = (mirror ? 0.1f : 0.3f) * dt, right = (mirror ? 0.3f : 0.1f) * dt;
         handIKwightL = MoveToward(handIKwightL, 1.0f, left);
@@ -421,6 +427,10 @@ void PlayerControl::Bike() {
     }
     show(0, true);
     show(1, true);
+    if (SceneObject* punch = playerGun ? playerGun->WeaponButton(CarriedGun::kPunchButton) : nullptr) {
+        const float phone = _animator ? _animator->GetLayerWeight(kPhoneLayer) : 0.0f;
+        punch->SetActive(playerGun->SelectedWeapon() == CarriedGun::kFists && phone < 1.0f);
+    }
     handIKwightL = MoveToward(handIKwightL, 0.0f, 0.8f * dt);
     handIKwightR = MoveToward(handIKwightR, 0.0f, 0.6f * dt);
 }

@@ -22,7 +22,7 @@ class CharacterMover;
 class Input;
 class RigidBody;
 class PlayerDeath;
-class PlayerGun;
+class CarriedGun;
 class RagdollHelper;
 class RiduvoNPC;
 namespace ui {
@@ -50,7 +50,7 @@ public:
     Ref<CharacterMover> _characterController;
     Ref<AimMode> smoothFollowClip; // the follow camera's aim mode, found on the main camera's rig
     Ref<PlayerDeath> playerDeath;
-    Ref<PlayerGun> playerGun;
+    Ref<CarriedGun> playerGun; // the weapons' PlayerGun, seen through the face the player needs
     Ref<RagdollHelper> ragdollHelper;
     int playerHealth = 100;
     bool Invincibility = false;
