@@ -117,7 +117,9 @@ void PhysicsWorld::StepPhysics(float fixedDelta) {
     w.ApplyForces(fixedDelta);
     for (auto& hook : w.preStep) hook(fixedDelta);
     for (Joint* j : std::vector<Joint*>(w.joints)) j->StepJoint(w, fixedDelta);
+    w.RememberFastBodies(fixedDelta);
     w.world->stepSimulation(fixedDelta, 0);
+    w.StopFastBodiesAtSurfaces();
     // Joints pushed past their break values are disabled by Bullet; the component goes too.
     for (Joint* j : std::vector<Joint*>(w.joints))
         if (j->BrokeThisStep(w)) scene_->Destroy(*j);

@@ -26,7 +26,8 @@ RigidBody::RigidBody(const RigidBody& o)
       sleepLinearThreshold(o.sleepLinearThreshold), sleepAngularThreshold(o.sleepAngularThreshold),
       interpolation(o.interpolation), storedVelocity_(o.velocity()),
       storedAngularVelocity_(o.angularVelocity()), mass_(o.mass_), isKinematic_(o.isKinematic_),
-      useGravity_(o.useGravity_), constraints_(o.constraints_), customCenterOfMass_(o.customCenterOfMass_),
+      useGravity_(o.useGravity_), constraints_(o.constraints_), ccdMotionThreshold_(o.ccdMotionThreshold_),
+      ccdSweptSphereRadius_(o.ccdSweptSphereRadius_), customCenterOfMass_(o.customCenterOfMass_),
       centerOfMass_(o.centerOfMass_) {}
 
 RigidBody::~RigidBody() {
@@ -67,6 +68,15 @@ void RigidBody::SetUseGravity(bool gravity) {
 void RigidBody::SetConstraints(uint32_t freezeBits) {
     constraints_ = freezeBits & kFreezeAll;
     if (WorldImpl* w = slot.ptr ? WorldOf(*this) : nullptr) w->BodySettingsChanged(*this);
+}
+
+void RigidBody::SetContinuousCollision(float motionThreshold, float sweptSphereRadius) {
+    auto sane = [](float v) { return std::isfinite(v) ? std::max(v, 0.0f) : 0.0f; };
+    ccdMotionThreshold_ = sane(motionThreshold);
+    ccdSweptSphereRadius_ = sane(sweptSphereRadius);
+    // Either one missing leaves it off: the sweep needs both.
+    if (ccdMotionThreshold_ == 0.0f || ccdSweptSphereRadius_ == 0.0f)
+        ccdMotionThreshold_ = ccdSweptSphereRadius_ = 0.0f;
 }
 
 Vec3 RigidBody::velocity() const {

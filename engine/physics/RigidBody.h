@@ -46,6 +46,15 @@ public:
     // Drawn poses lag one step and blend between the last two (transform only, not position()).
     RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
 
+    // Continuous collision for fast bodies: a step that moves the body's centre of mass farther
+    // than `motionThreshold` metres sweeps a sphere of `sweptSphereRadius` metres along the
+    // motion, and a body that would have crossed a static surface (or a kinematic body's) stops
+    // where the sphere touched it, so a thin floor cannot be stepped through at any speed.
+    // Both 0 (the default): off. Give a radius a little inside the body's narrowest part.
+    float ccdMotionThreshold() const { return ccdMotionThreshold_; }
+    float ccdSweptSphereRadius() const { return ccdSweptSphereRadius_; }
+    void SetContinuousCollision(float motionThreshold, float sweptSphereRadius);
+
     float mass() const { return mass_; }
     void SetMass(float kg);
     bool isKinematic() const { return isKinematic_; }
@@ -116,6 +125,7 @@ private:
     bool isKinematic_ = false;
     bool useGravity_ = true;
     uint32_t constraints_ = kFreezeNone;
+    float ccdMotionThreshold_ = 0.0f, ccdSweptSphereRadius_ = 0.0f;
     bool customCenterOfMass_ = false;
     Vec3 centerOfMass_;
 };

@@ -1,6 +1,7 @@
 #include "RagdollHelper.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Scene.h"
@@ -25,6 +26,25 @@ std::string_view RagdollStateName(RagdollState state) {
 
 namespace {
 
+// Half the thickness of the body's narrowest collider, metres; 0 with none.
+float NarrowestHalfThickness(RigidBody& body) {
+    float narrowest = 0.0f;
+    const Vec3 scale = body.transform().lossyScale();
+    const float s = std::min({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    for (Collider* c : body.gameObject().GetComponents<Collider>()) {
+        if (c->isTrigger()) continue;
+        const ColliderShapeDesc d = c->Describe();
+        float half = 0.0f;
+        if (d.shape == ColliderShape::Box)
+            half = 0.5f * std::min({d.size.x, d.size.y, d.size.z});
+        else if (d.shape == ColliderShape::Sphere || d.shape == ColliderShape::Capsule)
+            half = d.radius;
+        half *= s;
+        if (half > 0.0f && (narrowest == 0.0f || half < narrowest)) narrowest = half;
+    }
+    return narrowest;
+}
+
 // Horizontal part, unit length; zero when there is none to speak of.
 Vec3 Flat(Vec3 v) {
     v.y = 0;
@@ -39,6 +59,11 @@ Transform* RagdollHelper::Bone(int humanBone) const {
 
 void RagdollHelper::Start() {
     setKinematic(true);
+    // A long fall reaches speeds at which a limb crosses a floor in one physics step: past its
+    // own thickness in a step, each body sweeps ahead and stops where it would hit.
+    for (RigidBody* body : gameObject().GetComponentsInChildren<RigidBody>(true))
+        if (const float half = NarrowestHalfThickness(*body); half > 0.0f)
+            body->SetContinuousCollision(half, half * kSweptSphereShare);
     bodyParts.clear();
     CollectParts();
 }

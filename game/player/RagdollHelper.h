@@ -31,6 +31,9 @@ public:
         Quat storedRotation; // kept for the record; rotations are not blended
     };
 
+    // Of a body's narrowest half-thickness: the sphere its fast steps sweep.
+    static constexpr float kSweptSphereShare = 0.8f;
+
     uint32_t layer = 0; // ground probe's layers when getting up
     RagdollState state = RagdollState::animated;
     float ragdollToMecanimBlendTime = 0.5f;     // s the hips take to slide back into the animation

@@ -130,6 +130,12 @@ struct WorldImpl {
     std::vector<Joint*> joints;                      // in the order they were enabled
     std::unique_ptr<btActionInterface> wheelAction;
     bool stepping = false;
+    // Fast bodies' centres of mass going into the step (continuous collision).
+    struct SweepStart {
+        Record* record;
+        btVector3 from;
+    };
+    std::vector<SweepStart> sweepStarts;
 
     // Registration, from the components' enable and disable.
     void AddCollider(Collider& c);
@@ -164,6 +170,9 @@ struct WorldImpl {
     void SyncIn(float dt);
     void ApplyForces(float dt);
     void WriteOut(float dt);
+    // Continuous collision: before the step, then right after it (ContinuousCollision.cpp).
+    void RememberFastBodies(float dt);
+    void StopFastBodiesAtSurfaces();
     void GatherAndDispatch();
     void DispatchGone(Collider& c);
 

@@ -298,5 +298,61 @@ TEST_F(BodyTest, WithoutInterpolationPosesJumpInSteps) {
     EXPECT_GT(still, 5);
 }
 
+struct FastCase {
+    const char* name;
+    Vec3 velocity;
+    bool continuous;
+    bool kinematicSlab;
+    bool landsOnTop;
+};
+
+TEST_F(BodyTest, ContinuousCollisionStopsAFastBodyOnAThinSlab) {
+    const FastCase cases[] = {
+        {"without it, a fast ball crosses the slab in one step", {0, -150, 0}, false, false, false},
+        {"straight down onto a static slab", {0, -150, 0}, true, false, true},
+        {"glancing: it keeps its speed along the slab", {20, -150, 0}, true, false, true},
+        {"onto a kinematic slab", {0, -150, 0}, true, true, true},
+    };
+    for (const FastCase& c : cases) {
+        Runtime rt;
+        Scene& s = rt.CreateScene("Fast");
+        SceneObject& slab = s.CreateObject("Slab");
+        slab.AddComponent<BoxCollider>().SetSize({400, 0.1f, 400}); // top at 0.05
+        if (c.kinematicSlab) slab.AddComponent<RigidBody>().SetKinematic(true);
+        SceneObject& ball = s.CreateObject("Ball");
+        ball.transform().SetPosition({0, 2, 0});
+        ball.AddComponent<SphereCollider>().SetRadius(0.1f);
+        RigidBody& body = ball.AddComponent<RigidBody>();
+        if (c.continuous) body.SetContinuousCollision(0.1f, 0.08f);
+        body.SetVelocity(c.velocity);
+        s.Step(0.02f); // 3 m in a step: from 2 m above to 1 m below without a sweep
+        const float afterHit = body.velocity().x;
+        for (int i = 0; i < 25; ++i) s.Step(0.02f);
+        const float y = ball.transform().position().y;
+        if (c.landsOnTop) {
+            EXPECT_GT(y, 0.05f + 0.1f - 0.02f) << c.name;
+            EXPECT_LT(y, 0.05f + 0.1f + 0.05f) << c.name << ": rests on it, not bounced off";
+        } else {
+            EXPECT_LT(y, -0.5f) << c.name;
+        }
+        if (c.velocity.x != 0) EXPECT_NEAR(afterHit, c.velocity.x, 1.0f) << c.name;
+    }
+}
+
+TEST_F(BodyTest, ContinuousCollisionSettingsAreCheckedAndCopied) {
+    SceneObject& o = Box("B", {0, 5, 0}, {1, 1, 1});
+    RigidBody& b = *o.GetComponent<RigidBody>();
+    b.SetContinuousCollision(0.3f, 0.2f);
+    EXPECT_FLOAT_EQ(b.ccdMotionThreshold(), 0.3f);
+    EXPECT_FLOAT_EQ(b.ccdSweptSphereRadius(), 0.2f);
+    const RigidBody copy(b);
+    EXPECT_FLOAT_EQ(copy.ccdSweptSphereRadius(), 0.2f);
+    for (auto [threshold, radius] : {std::pair{NAN, 0.2f}, std::pair{0.3f, -1.0f}, std::pair{0.0f, 0.2f}}) {
+        b.SetContinuousCollision(threshold, radius);
+        EXPECT_EQ(b.ccdMotionThreshold(), 0.0f) << threshold << " " << radius << ": off";
+        EXPECT_EQ(b.ccdSweptSphereRadius(), 0.0f) << threshold << " " << radius << ": off";
+    }
+}
+
 } // namespace
 } // namespace nagar::test

@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Runtime.h"
 #include "game/core/Controls.h"
@@ -271,6 +272,37 @@ TEST(RagdollBody, ATumblingHumanoidComesToRestOnFlatGround) {
             EXPECT_LT(b->velocity().Magnitude(), 0.15f) << c.name << " " << b->gameObject().name();
             EXPECT_LT(b->angularVelocity().Magnitude(), 0.5f) << c.name << " " << b->gameObject().name();
         }
+    }
+}
+
+struct DropCase {
+    float height; // metres above the kerb-high slab, from rest
+};
+
+TEST(RagdollBody, ADropFromAnyHeightLandsOnTheSlabNotInsideIt) {
+    // The plaza's build: a thin kerb-high slab on the thick ground box. Fast enough, a limb
+    // crosses the slab in one step and the body comes to rest inside the ground.
+    constexpr float kSlab = 0.15f;
+    for (DropCase c : {DropCase{30}, DropCase{300}, DropCase{400}, DropCase{500}, DropCase{1000}}) {
+        DollWorld w({0, kSlab + c.height, 0}, Quat::Identity(), kSlab);
+        w.helper->SetRagdolled(true);
+        // Down, and still for a second (the drag makes a long fall slower than a free one).
+        int still = 0;
+        for (int i = 0; i < int(60.0f / kStep) && still < int(1.0f / kStep); ++i) {
+            w.Frames(1);
+            still = w.body.hipsRig->velocity().Magnitude() < 1.0f ? still + 1 : 0;
+        }
+        for (const Ref<RigidBody>& b : w.body.bodyParts) {
+            ASSERT_TRUE(b->transform().position().IsFinite()) << c.height;
+            EXPECT_GT(b->transform().position().y, kSlab - 0.05f)
+                << c.height << " m: " << b->gameObject().name();
+        }
+        RaycastHit hit;
+        ASSERT_TRUE(w.scene.Service<PhysicsWorld>().Raycast(w.body.hips->position(), Vec3::Down(), &hit,
+                                                            50.0f, LayerMask({layers::Default})))
+            << c.height;
+        EXPECT_NEAR(hit.point.y, kSlab, 1e-3f) << c.height << " m: the probe finds the slab's top";
+        EXPECT_LT(w.body.hipsRig->velocity().Magnitude(), 1.0f) << c.height << " m: still moving";
     }
 }
 
