@@ -48,6 +48,9 @@ void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
             for (int i = 0; i < p->_animator->layerCount(); ++i)
                 layers[std::to_string(i)] = std::string(p->_animator->GetCurrentAnimatorStateInfo(i).name);
         j["ragdoll"] = p->ragdollHelper ? std::string(RagdollStateName(p->ragdollHelper->state)) : "animated";
+        // Where the body is while the root waits for it to get up.
+        const bool limp = p->ragdollHelper && p->ragdollHelper->ragdolled();
+        j["hips"] = limp && p->hips ? Vec(p->hips->position()) : nlohmann::ordered_json(nullptr);
         j["layers"] = layers;
         j["vehicle"] = nullptr;
         r["player"] = j;

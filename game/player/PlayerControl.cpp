@@ -173,7 +173,10 @@ void PlayerControl::Move(float x, float y) {
         _animator->SetFloat("moveX", x);
         _animator->SetFloat("moveY", y);
     }
-    if (!combatMode && _characterController) _characterController->Move(moveDiraction * dt);
+    if (!combatMode && _characterController) {
+        _characterController->Move(moveDiraction * dt);
+        moverMoved_ = true;
+    }
 
     const bool grounded = _characterController && _characterController->isGrounded();
     if (grounded) {
@@ -247,6 +250,7 @@ void PlayerControl::PhysicsStep() {
         legBikePos.clear();
     }
     HealthAndDeath();
+    CatchFallOutOfWorld();
     HipsStats();
     LostControl();
     LookAtIK();
@@ -262,6 +266,12 @@ void PlayerControl::HipsStats() {
         RaycastHit hit;
         if (physics.Raycast(hips->position(), Vec3::Down(), &hit, 500.0f, kGroundProbeMask)) {
             currentHeight = hit.distance;
+            // Standing on it: somewhere to come back to.
+            if (hit.distance < 2.0f && _characterController && _characterController->enabled &&
+                _characterController->isGrounded() && !(ragdollHelper && ragdollHelper->ragdolled())) {
+                lastGround_ = hit.point;
+                stood_ = true;
+            }
         } else if (!handsOnHandle && !JumpLayerIn("Jump")) {
             loseControl = true; // nothing below: fall rather than float
             currentHeight = 1.0f;
@@ -314,9 +324,11 @@ void PlayerControl::LostControl() {
         ragdollHelper->SetRagdolled(true);
         // A get-up left waiting from an earlier fall must not cut this one short.
         if (wasUp) StopSequence("StandUp");
-        const Vec3 carried = _characterController && _characterController->enabled
-                                 ? _characterController->velocity()
-                                 : (hipsRig ? hipsRig->velocity() : Vec3{});
+        // The capsule's velocity is that of its last move, which may be from before an earlier
+        // fall: one switched on again and not moved since stands still.
+        Vec3 carried = hipsRig ? hipsRig->velocity() : Vec3{};
+        if (_characterController && _characterController->enabled)
+            carried = moverMoved_ ? _characterController->velocity() : Vec3{};
         for (const Ref<RigidBody>& body : bodyParts)
             if (body) body->SetVelocity(carried);
     }
@@ -327,7 +339,90 @@ void PlayerControl::LostControl() {
     currentSpeed = 0;
     SetLayerWeight(kJumpLayer, 0);
     if (_characterController) _characterController->enabled = false;
+    moverMoved_ = false;
     Invoke("LoseForce", 0.1f, [this] { LoseForce(); });
+}
+
+bool PlayerControl::WalkableGroundAt(float x, float z, Vec3* ground) const {
+    // From well above anything the player has stood on, down to the kill depth.
+    const float top = std::max(stood_ ? lastGround_.y : 0.0f, 0.0f) + 500.0f;
+    RaycastHit hit;
+    if (!scene().Service<PhysicsWorld>().Raycast({x, top, z}, Vec3::Down(), &hit, top - killDepth,
+                                                 kGroundProbeMask))
+        return false;
+    *ground = hit.point;
+    return true;
+}
+
+bool PlayerControl::SolidGroundAt(float x, float z, Vec3* ground) const {
+    if (!WalkableGroundAt(x, z, ground)) return false;
+    // A body's length around at about the same height: not a ledge, a post or a kerb's edge.
+    for (Vec3 d : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
+        Vec3 g;
+        if (!WalkableGroundAt(x + d.x, z + d.z, &g) || std::fabs(g.y - ground->y) > 0.5f) return false;
+    }
+    return true;
+}
+
+void PlayerControl::CatchFallOutOfWorld() {
+    const bool limp = ragdollHelper && ragdollHelper->ragdolled();
+    const Vec3 body = limp && hips ? hips->position() : transform().position();
+    if (!(body.y < killDepth)) return;
+
+    // Straight above where it fell; else the nearest ground on the way back to where the player
+    // last stood (or the world's origin, for a player who never stood anywhere): doubling steps
+    // find ground, halving ones close in on its edge.
+    const Vec3 fell{body.x, 0, body.z};
+    const Vec3 home = stood_ ? Vec3{lastGround_.x, 0, lastGround_.z} : Vec3{};
+    const float span = Vec3::Distance(fell, home);
+    const Vec3 way = span > 0.0f ? (home - fell) / span : Vec3{};
+    Vec3 ground;
+    bool found = SolidGroundAt(fell.x, fell.z, &ground);
+    if (!found && span > 0.0f) {
+        Vec3 g;
+        float miss = 0.0f, hitAt = span;
+        for (float at = 1.0f; at < span; at *= 2.0f) {
+            const Vec3 p = fell + way * at;
+            if (WalkableGroundAt(p.x, p.z, &g)) {
+                hitAt = at;
+                break;
+            }
+            miss = at;
+        }
+        for (int i = 0; i < 32 && hitAt - miss > 0.25f; ++i) {
+            const float mid = 0.5f * (miss + hitAt);
+            const Vec3 p = fell + way * mid;
+            (WalkableGroundAt(p.x, p.z, &g) ? hitAt : miss) = mid;
+        }
+        // In from the edge until the ground around is whole, so the body does not roll off.
+        for (float at = hitAt + 1.0f; !found; at += 2.0f) {
+            const Vec3 p = fell + way * std::min(at, span);
+            found = SolidGroundAt(p.x, p.z, &ground);
+            if (at >= span || at > hitAt + 200.0f) break;
+        }
+    }
+    if (!found) ground = stood_ ? lastGround_ : Vec3{}; // nothing to stand on: where it stood
+
+    LogWarning("player: fell out of the world at (" + std::to_string(body.x) + ", " + std::to_string(body.y) +
+               ", " + std::to_string(body.z) + "); back on the ground at (" + std::to_string(ground.x) +
+               ", " + std::to_string(ground.y) + ", " + std::to_string(ground.z) + ")");
+    if (!limp) {
+        transform().SetPosition(ground);
+        moveDiraction = {};
+        return;
+    }
+    // The root onto the ground and the ragdoll over it, hips a body's height up, at rest.
+    const Vec3 shift = ground + Vec3{0, 1.0f, 0} - body;
+    std::vector<std::pair<Transform*, Vec3>> parts;
+    for (const Ref<RigidBody>& part : bodyParts)
+        if (part) parts.emplace_back(&part->transform(), part->transform().position() + shift);
+    transform().SetPosition(ground);
+    for (auto& [t, p] : parts) t->SetPosition(p);
+    for (const Ref<RigidBody>& part : bodyParts)
+        if (part) {
+            part->SetVelocity({});
+            part->SetAngularVelocity({});
+        }
 }
 
 void PlayerControl::LoseForce() {

@@ -108,6 +108,9 @@ public:
     std::vector<std::shared_ptr<AudioClip>> fallSounds, hitSounds, getUpSounds;
     int tap = 0;
     float camTimer = 0.0f;
+    // A body that falls below this height (metres, far under the lowest ground) has left the
+    // world: it is put back on walkable ground near where it fell.
+    float killDepth = -100.0f;
 
     void Start() override;
     void Tick() override;
@@ -133,6 +136,9 @@ private:
     bool JumpLayerIn(const char* state) const;
     void SetLayerWeight(int layer, float weight);
     bool FollowCameraAiming() const;
+    void CatchFallOutOfWorld();
+    bool WalkableGroundAt(float x, float z, Vec3* ground) const;
+    bool SolidGroundAt(float x, float z, Vec3* ground) const;
     // The virtual controls; all read as idle when the program has no input layer.
     float Axis(std::string_view name) const;
     bool Button(std::string_view name) const;
@@ -140,6 +146,11 @@ private:
     bool ButtonUp(std::string_view name) const;
 
     Input* input_ = nullptr; // program-wide, outlives every scene
+    // Where the capsule last stood on the ground: the way back for a body that left the world.
+    Vec3 lastGround_;
+    bool stood_ = false;
+    // The capsule has moved since it was last switched on: only then is its velocity the body's.
+    bool moverMoved_ = false;
 };
 
 } // namespace nagar

@@ -425,6 +425,61 @@ TEST(PlayerRagdollGetUp, LyingOnTheBackOrTheBellyPicksTheMatchingGetUp) {
     }
 }
 
+TEST(PlayerRagdollFall, AFallAsControlReturnsTakesTheBodysVelocityNotTheOneFromBeforeTheLastFall) {
+    PlayerOnGround w;
+    w.Frames(2);
+    w.script.Axis("Vertical", 1.0f);
+    w.Seconds(2.0f);
+    ASSERT_GT(Flat(w.player->_characterController->velocity()).Magnitude(), 2.0f) << "walking";
+    w.script.Axis("Vertical", 0.0f);
+    w.player->loseControl = true;
+    ASSERT_TRUE(w.StepUntil([&] { return !w.player->controlable; }, 1.0f));
+    ASSERT_TRUE(w.StepUntil([&] { return w.player->controlable; }, 15.0f));
+    // Up 30 m in the very step control is back: the next physics step starts the fall.
+    Transform& root = w.player->transform();
+    const Vec3 dropAt = root.position() + Vec3{0, 30, 0};
+    root.SetPosition(dropAt);
+    w.Frames(1);
+    ASSERT_EQ(w.helper->state, RagdollState::ragdolled);
+    ASSERT_TRUE(w.StepUntil([&] { return w.player->hips->position().y < 0.5f; }, 5.0f));
+    EXPECT_LT(Vec3::Distance(Flat(w.player->hips->position()), Flat(dropAt)), 1.0f)
+        << "drifted along the walk from before the first fall";
+}
+
+struct OutOfWorldCase {
+    const char* name;
+    Vec3 sentTo;  // where the root is teleported
+    float landX;  // where the body should come back down, along x
+    float within; // metres
+};
+
+TEST(PlayerRagdollFall, ABodyFallingOutOfTheWorldComesBackOnTheGroundNearWhereItFell) {
+    // The fixture's ground is 400 m square: its edges are at ±200.
+    const OutOfWorldCase cases[] = {
+        {"past the edge", {260, 5, 0}, 197, 4},
+        {"far off the map", {5000, 5, 0}, 197, 4},
+        {"under the ground", {30, -20, 0}, 30, 1},
+    };
+    for (const OutOfWorldCase& c : cases) {
+        PlayerOnGround w;
+        w.Frames(10); // stands: somewhere to come back to
+        LogCapture logs;
+        w.player->transform().SetPosition(c.sentTo);
+        ASSERT_TRUE(w.StepUntil([&] { return w.helper->ragdolled(); }, 1.0f)) << c.name;
+        ASSERT_TRUE(w.StepUntil([&] { return w.player->controlable && !w.player->loseControl; }, 30.0f))
+            << c.name << ": never got up";
+        const Vec3 at = w.player->transform().position();
+        EXPECT_NEAR(at.x, c.landX, c.within) << c.name;
+        EXPECT_NEAR(at.z, 0.0f, 1.0f) << c.name;
+        EXPECT_NEAR(at.y, 0.0f, 0.1f) << c.name << ": on the ground";
+        EXPECT_EQ(
+            std::count_if(logs.Lines().begin(), logs.Lines().end(),
+                          [](const std::string& l) { return l.find("fell out of the world") != l.npos; }),
+            1)
+            << c.name;
+    }
+}
+
 // --- death --------------------------------------------------------------------------------------------
 
 struct DeathCase {
