@@ -3,6 +3,7 @@
 #include "CameraSwitch.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
+#include "engine/base/MathUtil.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Easing.h"
@@ -73,7 +74,7 @@ void FollowPlayerHead::LateTick() {
     t.SetLocalPosition(EaseToward(t.localPosition(), pos, smoothPos * dt));
     t.SetLocalRotation(EaseRotation(t.localRotation(), Quat::Euler(rot), smoothPos * dt));
     if (Camera* cam = GetComponent<Camera>())
-        cam->nearClipPlane = MoveToward(cam->nearClipPlane, nearClip, 5.0f * dt);
+        cam->nearClipPlane = MoveTowards(cam->nearClipPlane, nearClip, 5.0f * dt);
 }
 
 } // namespace nagar

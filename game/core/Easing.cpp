@@ -6,12 +6,6 @@
 
 namespace nagar {
 
-float MoveToward(float value, float target, float rate) { return MoveTowards(value, target, rate); }
-
-Vec3 MoveToward(const Vec3& value, const Vec3& target, float rate) {
-    return Vec3::MoveTowards(value, target, rate);
-}
-
 float EaseToward(float value, float target, float factor) { return Lerp(value, target, factor); }
 
 Vec3 EaseToward(const Vec3& value, const Vec3& target, float factor) {

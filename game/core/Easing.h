@@ -1,16 +1,13 @@
 #pragma once
 // The easing, rounding and random helpers every subsystem shares. Rates are per step: callers
-// multiply a per-second rate by the step time before passing it.
+// multiply a per-second rate by the step time before passing it. Moving toward a value by at
+// most a rate is the engine's MoveTowards (engine/base/MathUtil.h) and Vec3::MoveTowards.
 
 #include "engine/base/Quat.h"
 #include "engine/base/Random.h"
 #include "engine/base/Vec.h"
 
 namespace nagar {
-
-// Changes `value` toward `target` by at most `rate` and stops exactly on the target.
-float MoveToward(float value, float target, float rate);
-Vec3 MoveToward(const Vec3& value, const Vec3& target, float rate);
 
 // value + (target - value) * clamp(factor, 0, 1).
 float EaseToward(float value, float target, float factor);

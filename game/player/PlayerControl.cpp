@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
+#include "engine/base/MathUtil.h"
 #include "engine/input/Input.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
@@ -135,12 +136,12 @@ void PlayerControl::Tick() {
     HealthAndDeath();
     Footsteps();
 
-    actionWeight = MoveToward(actionWeight, combatMode ? 1.0f : 0.0f, 5.0f * dt);
+    actionWeight = MoveTowards(actionWeight, combatMode ? 1.0f : 0.0f, 5.0f * dt);
     SetLayerWeight(kActionLayer, actionWeight);
 
     // A fixed step per frame: the stick's feel is tuned at the game's 60 frames a second.
-    inputX = std::clamp(MoveToward(inputX, Axis(controls::Horizontal), 0.04f), -1.0f, 1.0f);
-    inputY = MoveToward(inputY, Axis(controls::Vertical), 0.04f);
+    inputX = std::clamp(MoveTowards(inputX, Axis(controls::Horizontal), 0.04f), -1.0f, 1.0f);
+    inputY = MoveTowards(inputY, Axis(controls::Vertical), 0.04f);
     runWeight = std::clamp(runWeight, 0.0f, 1.0f);
     SetLayerWeight(kRunLayer, runWeight);
 
@@ -489,7 +490,7 @@ void PlayerControl::Bike() {
         }
         helmetTimer = 0;
         if (bikeCanvas) {
-            bikeCanvas->alpha = MoveToward(bikeCanvas->alpha, 1.0f, 3.0f * dt);
+            bikeCanvas->alpha = MoveTowards(bikeCanvas->alpha, 1.0f, 3.0f * dt);
             bikeCanvas->interactable = true;
             bikeCanvas->blocksRaycasts = true;
         }
@@ -499,11 +500,11 @@ void PlayerControl::Bike() {
                 button->SetActive(false);
         const bool mirror = _animator && _animator->GetBool("BikeMirror");
         const float left = (mirror ? 0.1f : 0.3f) * dt, right = (mirror ? 0.3f : 0.1f) * dt;
-        handIKwightL = MoveToward(handIKwightL, 1.0f, left);
-        handIKwightR = MoveToward(handIKwightR, 1.0f, right);
+        handIKwightL = MoveTowards(handIKwightL, 1.0f, left);
+        handIKwightR = MoveTowards(handIKwightR, 1.0f, right);
         if (legsOnIK) {
-            legIKweightL = MoveToward(legIKweightL, 1.0f, left);
-            legIKweightR = MoveToward(legIKweightR, 1.0f, right);
+            legIKweightL = MoveTowards(legIKweightL, 1.0f, left);
+            legIKweightR = MoveTowards(legIKweightR, 1.0f, right);
         }
         return;
     }
@@ -516,7 +517,7 @@ void PlayerControl::Bike() {
         if (helmetTimer > 7.0f) StartSequence("TakeOffHelmet", TakeOffHelmet());
     }
     if (bikeCanvas) {
-        bikeCanvas->alpha = MoveToward(bikeCanvas->alpha, 0.0f, 3.0f * dt);
+        bikeCanvas->alpha = MoveTowards(bikeCanvas->alpha, 0.0f, 3.0f * dt);
         bikeCanvas->interactable = false;
         bikeCanvas->blocksRaycasts = false;
     }
@@ -526,8 +527,8 @@ void PlayerControl::Bike() {
         const float phone = _animator ? _animator->GetLayerWeight(kPhoneLayer) : 0.0f;
         punch->SetActive(playerGun->SelectedWeapon() == CarriedGun::kFists && phone < 1.0f);
     }
-    handIKwightL = MoveToward(handIKwightL, 0.0f, 0.8f * dt);
-    handIKwightR = MoveToward(handIKwightR, 0.0f, 0.6f * dt);
+    handIKwightL = MoveTowards(handIKwightL, 0.0f, 0.8f * dt);
+    handIKwightR = MoveTowards(handIKwightR, 0.0f, 0.6f * dt);
 }
 
 void PlayerControl::Combat() {

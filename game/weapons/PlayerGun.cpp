@@ -3,6 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
+#include "engine/base/MathUtil.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -195,7 +196,7 @@ void PlayerGun::Wheel() {
             wheelFx->volume = 1.0f;
         }
         setGroups(true);
-        wheelFade = MoveToward(wheelFade, 1.0f, 30.0f * dt);
+        wheelFade = MoveTowards(wheelFade, 1.0f, 30.0f * dt);
     } else {
         setVignetteAlpha(0.0f, 10.0f);
         if (wheelFx) {
@@ -204,7 +205,7 @@ void PlayerGun::Wheel() {
             if (wheelFx->pitch > 2.0f && !AbilityActive()) wheelFx->Stop();
         }
         setGroups(false);
-        wheelFade = MoveToward(wheelFade, 0.0f, 3.0f * dt);
+        wheelFade = MoveTowards(wheelFade, 0.0f, 3.0f * dt);
     }
     if (canvasGroup) canvasGroup->alpha = wheelFade;
     if (canvasGroupNew) canvasGroupNew->alpha = wheelFade;
@@ -258,9 +259,9 @@ void PlayerGun::WeaponCheck() {
     const bool rifle = weapon == kAssaultRifle;
     const float target = rifle && !aiming && !riding && !Falling() ? 1.0f : 0.0f;
     if (rifle && !aiming && playerControl && playerControl->isJumping)
-        holdGunWeight = MoveToward(holdGunWeight, 0.0f, dt);
+        holdGunWeight = MoveTowards(holdGunWeight, 0.0f, dt);
     else
-        holdGunWeight = MoveToward(holdGunWeight, target, 3.0f * dt);
+        holdGunWeight = MoveTowards(holdGunWeight, target, 3.0f * dt);
     if (_anim) _anim->SetLayerWeight(kHoldGunLayer, holdGunWeight);
 }
 

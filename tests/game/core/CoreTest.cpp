@@ -21,28 +21,6 @@ namespace {
 
 // --- Easing ----------------------------------------------------------------------------------
 
-TEST(EasingTest, MoveTowardStepsByTheRateAndStopsOnTheTarget) {
-    struct Case {
-        float value, target, rate, expected;
-    };
-    const std::vector<Case> cases = {
-        {0, 1, 0.25f, 0.25f}, {1, 0, 0.25f, 0.75f}, {0.9f, 1, 0.25f, 1}, {-5, -5, 1, -5}, {3, 4, 0, 3},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MoveToward(c.value, c.target, c.rate), c.expected) << c.value << "->" << c.target;
-    // A canvas alpha fading in at 0.3 per second over 60 Hz frames ends on exactly 1.
-    float alpha = 0;
-    for (int i = 0; i < 400; ++i) alpha = MoveToward(alpha, 1.0f, 0.3f * (1 / 60.0f));
-    EXPECT_EQ(alpha, 1.0f);
-
-    Vec3 target{1, 2, -2}; // 3 away
-    EXPECT_NEAR((MoveToward(Vec3::Zero(), target, 1) - Vec3{1 / 3.0f, 2 / 3.0f, -2 / 3.0f}).Magnitude(), 0,
-                1e-6f);
-    Vec3 p = Vec3::Zero();
-    for (int i = 0; i < 7; ++i) p = MoveToward(p, target, 0.45f);
-    EXPECT_EQ(p, target);
-}
-
 TEST(EasingTest, EaseTowardClampsTheFactor) {
     struct Case {
         float factor, expected; // easing 2 toward 6
