@@ -191,6 +191,15 @@ const FlagSpec* FindSpec(std::span<const FlagSpec> specs, std::string_view name)
     return nullptr;
 }
 
+// "-h" for a switch whose short name is 'h'; anything else with one dash is no flag.
+const FlagSpec* FindShort(std::span<const FlagSpec> specs, std::string_view arg) {
+    if (arg.size() != 2 || arg[0] != '-' || arg[1] == '-') return nullptr;
+    for (const FlagSpec& flag : specs) {
+        if (flag.shortName != 0 && flag.shortName == arg[1] && !flag.TakesValue()) return &flag;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char* const> args) {
@@ -202,6 +211,11 @@ FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i] != nullptr ? args[i] : "";
+        if (const FlagSpec* alias = FindShort(specs, arg)) {
+            if (result.flags.Has(alias->name)) return fail(Dashed(alias->name) + " is given more than once");
+            result.flags.Set(alias->name, std::monostate{});
+            continue;
+        }
         if (!arg.starts_with("--") || arg.size() == 2)
             return fail("unexpected argument '" + std::string(arg) + "'");
         const size_t equals = arg.find('=');
@@ -241,7 +255,9 @@ FlagParseResult ParseFlags(std::span<const FlagSpec> specs, int argc, const char
 std::string UsageLine(std::string_view program, std::span<const FlagSpec> specs) {
     std::string line = "usage: " + std::string(program);
     for (const FlagSpec& flag : specs) {
-        line += " [" + Dashed(flag.name);
+        line += " [";
+        if (flag.shortName != 0) line += std::string("-") + flag.shortName + "|";
+        line += Dashed(flag.name);
         if (flag.TakesValue()) line += " " + std::string(flag.valueName);
         line += "]";
     }
@@ -252,7 +268,9 @@ std::string HelpText(std::string_view program, std::span<const FlagSpec> specs) 
     std::string text = UsageLine(program, specs) + "\n";
     constexpr size_t kHelpColumn = 24;
     for (const FlagSpec& flag : specs) {
-        std::string left = "  " + Dashed(flag.name);
+        std::string left = "  ";
+        if (flag.shortName != 0) left += std::string("-") + flag.shortName + ", ";
+        left += Dashed(flag.name);
         if (flag.TakesValue()) left += " " + std::string(flag.valueName);
         left += left.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : "  ";
         text += left + std::string(flag.help) + "\n";

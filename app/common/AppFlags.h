@@ -41,13 +41,14 @@ struct FlagSpec {
     double minFloat = -std::numeric_limits<double>::max();
     double maxFloat = std::numeric_limits<double>::max();
     std::string_view choices; // Choice: the allowed words separated by '|', e.g. "random|idle"
+    char shortName = 0;       // Switch: a one-letter alias given with one dash ('h' for -h); 0: none
 
     bool TakesValue() const { return kind != FlagKind::Switch; }
 };
 
 // Table builders, so a program's flags read as one line each.
-constexpr FlagSpec SwitchFlag(std::string_view name, std::string_view help) {
-    return {.name = name, .kind = FlagKind::Switch, .help = help};
+constexpr FlagSpec SwitchFlag(std::string_view name, std::string_view help, char shortName = 0) {
+    return {.name = name, .kind = FlagKind::Switch, .help = help, .shortName = shortName};
 }
 constexpr FlagSpec IntFlag(std::string_view name, std::string_view valueName, std::string_view help,
                            int64_t minValue, int64_t maxValue) {
@@ -128,9 +129,9 @@ struct FlagParseResult {
     bool Ok() const { return error.empty(); }
 };
 
-// Reads `--name value` and `--name=value` forms. Refused, with the first problem as the error:
-// unknown flags, arguments that are not flags, a flag given twice, a missing or empty value,
-// a value on a switch, malformed numbers and values out of range.
+// Reads `--name value` and `--name=value` forms, and `-x` for a switch with that short name. Refused, with
+// the first problem as the error: unknown flags, arguments that are not flags, a flag given twice, a missing
+// or empty value, a value on a switch, malformed numbers and values out of range.
 FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char* const> args);
 // The same for main's arguments; argv[0] is the program and is skipped.
 FlagParseResult ParseFlags(std::span<const FlagSpec> specs, int argc, const char* const* argv);

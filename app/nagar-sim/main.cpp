@@ -1,13 +1,14 @@
 // nagar-sim: runs a scene headless and deterministically, and reports what happened.
 
 #include "app/common/AppFlags.h"
+#include "app/common/Version.h"
 #include "app/sim/SimRun.h"
 #include "content/Content.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
-#include "engine/ui/UiSystem.h"
 #include "engine/scene/Runtime.h"
+#include "engine/ui/UiSystem.h"
 
 #include <fstream>
 #include <iostream>
@@ -26,11 +27,13 @@ constexpr FlagSpec kFlags[] = {
     TextFlag("script", "FILE", "input script, one step a line: TIME VERB ARGS"),
     ChoiceFlag("bot", "random", "drive the game with random input from the seed"),
     TextFlag("report", "FILE", "write JSON-lines reports to FILE ('-' for standard output)"),
-    FloatFlag("report-every", "S", "seconds of play between reports (default: 1; 0: only at the end)", 0.0, 1e6),
+    FloatFlag("report-every", "S", "seconds of play between reports (default: 1; 0: only at the end)", 0.0,
+              1e6),
     TextFlag("screenshot", "FILE", "render a frame to a PNG file"),
     FloatFlag("at", "S", "when to take the screenshot, in seconds of play", 0.0, 1e6),
     TextFlag("data-dir", "DIR", "folder for the settings file (default: $XDG_DATA_HOME/nagar)"),
-    SwitchFlag("help", "show this help and exit"),
+    SwitchFlag("version", "print the version and exit"),
+    SwitchFlag("help", "show this help and exit", 'h'),
 };
 
 int Refuse(const std::string& why) {
@@ -48,6 +51,10 @@ int main(int argc, char** argv) {
         std::cout << HelpText("nagar-sim", kFlags);
         return kExitOk;
     }
+    if (flags.Has("version")) {
+        std::cout << VersionLine() << "\n";
+        return kExitOk;
+    }
     if (flags.Has("script") && flags.Has("bot")) return Refuse("--script and --bot cannot be used together");
     if (flags.Has("at") && !flags.Has("screenshot")) return Refuse("--at goes with --screenshot");
 
@@ -62,7 +69,8 @@ int main(int argc, char** argv) {
     if (flags.Has("screenshot")) {
         const std::string path = flags.GetText("screenshot", "");
         options.screenshotAt = flags.GetFloat("at", -1.0);
-        if (options.screenshotAt > options.seconds) return Refuse("--at is after the end of the run (--seconds)");
+        if (options.screenshotAt > options.seconds)
+            return Refuse("--at is after the end of the run (--seconds)");
         // Drawn offscreen: no window or display needed.
         options.screenshot = [path](Scene& scene, std::string& error) {
             if (Camera::allCameras(scene).empty()) {

@@ -1,6 +1,7 @@
 // nagar: the game. Reads its flags, opens the window and runs the world until the player quits.
 
 #include "app/common/AppFlags.h"
+#include "app/nagar/Launch.h"
 #include "content/Content.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
@@ -15,38 +16,19 @@
 #include <chrono>
 #include <iostream>
 
-namespace {
-
 using namespace nagar;
 using namespace nagar::app;
 
-constexpr FlagSpec kFlags[] = {
-    SwitchFlag("windowed", "run in a window instead of full screen"),
-    SizeFlag("size", "window size in pixels, e.g. 1280x720", 320, 16384),
-    SwitchFlag("touch", "behave as on a phone: on-screen touch controls"),
-    UnsignedFlag("seed", "N", "seed for everything random in the world"),
-    TextFlag("scene", "NAME", "scene to start in (default: World)"),
-    TextFlag("data-dir", "DIR", "folder for the settings file (default: $XDG_DATA_HOME/nagar)"),
-    SwitchFlag("help", "show this help and exit"),
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
-    const FlagParseResult parsed = ParseFlags(kFlags, argc, argv);
-    if (!parsed.Ok()) {
-        std::cerr << "nagar: " << parsed.error << "\n" << UsageLine("nagar", kFlags) << "\n";
-        return kExitBadFlags;
-    }
-    const AppFlags& flags = parsed.flags;
-    if (flags.Has("help")) {
-        std::cout << HelpText("nagar", kFlags);
-        return kExitOk;
-    }
+    Launch launch = ReadCommandLine(argc, argv);
+    std::cout << launch.out;
+    std::cerr << launch.err;
+    if (!launch.run) return launch.exitCode;
+    const AppFlags& flags = launch.flags;
 
     Runtime runtime(flags.GetUnsigned("seed", 1));
-    runtime.AddService<Settings>(flags.Has("data-dir") ? std::filesystem::path(flags.GetText("data-dir", ""))
-                                                       : DefaultDataDir());
+    Settings& settings = runtime.AddService<Settings>(
+        flags.Has("data-dir") ? std::filesystem::path(flags.GetText("data-dir", "")) : DefaultDataDir());
     RegisterContent(runtime);
     const std::string sceneName = flags.GetText("scene", "World");
     if (!runtime.scenes().Find(sceneName)) {
@@ -57,7 +39,7 @@ int main(int argc, char** argv) {
     }
 
     WindowSettings ws;
-    ws.fullScreen = !flags.Has("windowed");
+    ws.fullScreen = StartsFullScreen(flags, settings.store);
     const FlagSize size = flags.GetSize("size", {ws.width, ws.height});
     ws.width = size.width;
     ws.height = size.height;
@@ -95,6 +77,13 @@ int main(int argc, char** argv) {
         runtime.Step(dt);
         if (!flags.Has("touch") && input.GetKeyDown(Key::Escape))
             input.SetRelativeMouseMode(!input.relativeMouseMode());
+        const DesktopKeys keys = ReadDesktopKeys(input);
+        if (keys.quit) break;
+        if (keys.toggleFullScreen) {
+            const bool fullScreen = !window->fullScreen();
+            window->SetFullScreen(fullScreen);
+            settings.store.SetInt(kFullScreenKey, fullScreen ? 1 : 0);
+        }
         window->WaitForNextFrame();
     }
     return kExitOk;
