@@ -515,6 +515,54 @@ ClipSpec HelmetOff() {
     return {"HelmetOff", false, kHelmetOffLength, {Standing(0), grab, lift, carry, end}, {}, {}};
 }
 
+// Gun poses over the relaxed body: arms out of the T pose by Z (lowered) and X (forward).
+const std::map<std::string, Vec3> kPistolAim = {{"RightArm", {-86, 0, -80}},
+                                                {"RightForeArm", {0, -4, 0}},
+                                                {"LeftArm", {-84, 35, 78}},
+                                                {"LeftForeArm", {0, 20, 0}},
+                                                {"Spine2", {0, 6, 0}}};
+const std::map<std::string, Vec3> kRifleAim = {{"RightArm", {-84, 0, -82}}, {"RightForeArm", {0, -6, 0}},
+                                               {"LeftArm", {-86, 28, 78}},  {"LeftForeArm", {0, 15, 0}},
+                                               {"Spine2", {0, 10, 0}},      {"Head", {4, -6, 0}}};
+const std::map<std::string, Vec3> kThrowReady = {{"RightArm", {-20, 0, 25}},
+                                                 {"RightForeArm", {0, -100, 0}},
+                                                 {"LeftArm", {-70, 0, 60}},
+                                                 {"LeftForeArm", {0, 30, 0}}};
+const std::map<std::string, Vec3> kRifleLow = {{"RightArm", {-25, 0, -70}},
+                                               {"RightForeArm", {0, -85, 0}},
+                                               {"LeftArm", {-55, 0, 62}},
+                                               {"LeftForeArm", {0, 95, 0}}};
+
+Pose Held(float time, const std::map<std::string, Vec3>& bones) { return {time, bones, {}}; }
+
+// A held pose kicked up by `kick` degrees at the shoulders for a moment: the recoil.
+ClipSpec Recoil(std::string name, const std::map<std::string, Vec3>& aim, float length, float kick) {
+    std::map<std::string, Vec3> up = aim;
+    for (const char* arm : {"RightArm", "LeftArm"})
+        if (auto it = up.find(arm); it != up.end()) it->second.x -= kick;
+    up["Spine2"] = aim.count("Spine2") ? aim.at("Spine2") + Vec3{-3, 0, 0} : Vec3{-3, 0, 0};
+    return {
+        std::move(name), false, length, {Held(0, aim), Held(length * 0.2f, up), Held(length, aim)}, {}, {}};
+}
+
+ClipSpec ThrowOverhand() {
+    const std::map<std::string, Vec3> release = {{"RightArm", {-120, 0, -40}},
+                                                 {"RightForeArm", {0, -10, 0}},
+                                                 {"LeftArm", {-30, 0, 70}},
+                                                 {"Spine2", {10, -15, 0}}};
+    return {"Throw", false, 0.6f, {Held(0, kThrowReady), Held(0.25f, release), Held(0.6f, kThrowReady)},
+            {},      {}};
+}
+
+ClipSpec RocketReload() {
+    std::map<std::string, Vec3> reach = kRifleAim;
+    reach["LeftArm"] = {-150, 0, 40};
+    reach["LeftForeArm"] = {0, 110, 0};
+    return {"RPG_Reload", false,
+            1.0f,         {Held(0, kRifleAim), Held(0.4f, reach), Held(0.6f, reach), Held(1.0f, kRifleAim)},
+            {},           {}};
+}
+
 AnimatorState ClipState(std::string name, std::shared_ptr<const AnimationClip> clip) {
     AnimatorState s;
     s.name = std::move(name);
@@ -617,7 +665,25 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
                          OnBool("NoStand", "stand_front", "GetUpFromBelly", 0.2f)};
 
     AnimatorLayer aimLayer = Layer("Aim", "NoAim", upperBody);
-    aimLayer.states = {EmptyState("NoAim")};
+    {
+        auto held = [&](const char* name, const std::map<std::string, Vec3>& bones) {
+            ClipSpec c{name, true, 1.0f, {Held(0, bones), Held(1.0f, bones)}, {}, {}};
+            return ClipState(name, clip(c));
+        };
+        aimLayer.states = {
+            EmptyState("NoAim"),
+            held("AimPistol", kPistolAim),
+            held("AimRifleAK", kRifleAim),
+            held("AIM", kThrowReady),
+            ClipState("Shooting_pistol", clip(Recoil("Shooting_pistol", kPistolAim, 0.25f, 12))),
+            ClipState("Shooting_rifle", clip(Recoil("Shooting_rifle", kRifleAim, 0.15f, 6))),
+            ClipState("Throw", clip(ThrowOverhand())),
+            ClipState("RPG_Reload", clip(RocketReload()))};
+        // A shot, a throw or a reload goes back to the pose it was made from.
+        aimLayer.transitions = {AtEnd("Shooting_pistol", "AimPistol", 0.05f),
+                                AtEnd("Shooting_rifle", "AimRifleAK", 0.05f), AtEnd("Throw", "AIM", 0.1f),
+                                AtEnd("RPG_Reload", "AimRifleAK", 0.1f)};
+    }
     AnimatorLayer gun = Layer("Gun", "NoGun", upperBody);
     gun.states = {EmptyState("NoGun")};
 
@@ -680,7 +746,10 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
     jump.transitions = {AtEnd("Jump", "DoNoJump", 0.15f)};
 
     AnimatorLayer hold = Layer("HoldGun", "NoHoldGun", upperBody);
-    hold.states = {EmptyState("NoHoldGun")};
+    {
+        ClipSpec low{"RifleIdle", true, 1.0f, {Held(0, kRifleLow), Held(1.0f, kRifleLow)}, {}, {}};
+        hold.states = {EmptyState("NoHoldGun"), ClipState("RifleIdle", clip(low))};
+    }
     AnimatorLayer phone = Layer("Phone", "NoPhone", upperBody);
     phone.states = {EmptyState("NoPhone")};
 

@@ -5,18 +5,24 @@
 #include "content/characters/PlayerAnimations.h"
 #include "content/characters/PlayerSounds.h"
 #include "content/ui/PlayerHud.h"
+#include "content/ui/WeaponHud.h"
+#include "content/weapons/Weapons.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/scene/Runtime.h"
 #include "game/cameras/BikeCamera.h"
 #include "game/cameras/CameraSwitch.h"
 #include "game/cameras/FollowPlayerHead.h"
+#include "game/cameras/PlayerCamAnim.h"
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 #include "game/player/HipsActive.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/PlayerDeath.h"
+#include "game/player/PlayerSpecialAbility.h"
 #include "game/player/RagdollHelper.h"
+#include "game/weapons/PlayerGun.h"
 
 namespace nagar {
 
@@ -75,11 +81,29 @@ void BuildPlayer(SceneObject& root) {
     // What the forward probe of a jump can hit: the ground and whoever stands on it.
     p.layerMask = LayerMask({layers::Default, layers::OtherRagdoll});
     p.combatMask = LayerMask({layers::OtherRagdoll});
+
+    PlayerDeath& death = root.AddComponent<PlayerDeath>();
+    PlayerSpecialAbility& ability = root.AddComponent<PlayerSpecialAbility>();
+    p.playerDeath = Ref<PlayerDeath>(death);
+
+    // The gun; the HUD, the wheel and the cameras are handed over by PlacePlayer.
+    PlayerGun& gun = root.AddComponent<PlayerGun>();
+    BuildWeapons(root, body.rightHand->gameObject(), gun);
+    gun.hipsActive = Ref<SceneObject>(hipsActive);
+    gun.camerafps = fps.object;
+    gun._anim = body.animator;
+    gun.playerControl = Ref<PlayerControl>(p);
+    gun.ability = Ref<PlayerSpecialAbility>(ability);
+    gun.playerDeath = Ref<PlayerDeath>(death);
+    p.playerGun = Ref<CarriedGun>(gun);
 }
 
 } // namespace
 
-void RegisterPlayer(Runtime& runtime) { runtime.templates().Register("Player", BuildPlayer); }
+void RegisterPlayer(Runtime& runtime) {
+    runtime.templates().Register("Player", BuildPlayer);
+    RegisterWeaponTemplates(runtime); // what the player's guns spawn
+}
 
 SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg) {
     CameraRig rig = BuildCameraRig(scene);
@@ -91,6 +115,7 @@ SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg) {
     BikeCamera& bike = rig.root->AddComponent<BikeCamera>();
     bike.enabled = false; // the vehicles switch it on
     rig.root->AddComponent<CameraSwitch>();
+    PlayerCamAnim& shake = rig.root->AddComponent<PlayerCamAnim>();
 
     PlayerHud hud = BuildPlayerHud(scene);
     const Quat facing = Quat::Euler(0, yawDeg, 0);
@@ -101,6 +126,25 @@ SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg) {
     p->bikeCanvas = hud.bikeCanvas;
     p->bikeSteerButts = hud.bikeSteerButts;
     p->slideX = yawDeg;
+    if (PlayerGun* gun = player->GetComponent<PlayerGun>(); gun && hud.canvas) {
+        WeaponHud wheel = BuildWeaponHud(scene, *hud.canvas);
+        gun->controlButts = hud.controlButts;
+        gun->canvasGroup = wheel.back;
+        gun->canvasGroupNew = wheel.buttons;
+        gun->wheelButtons = wheel.wheelButtons;
+        gun->crossHair = wheel.crossHair;
+        gun->vignette = wheel.vignette;
+        gun->green = wheel.green;
+        SceneObject& whoosh = rig.root->AddChild("WheelFx");
+        AudioSource& fx = whoosh.AddComponent<AudioSource>();
+        fx.clip = SharedWeaponSounds(scene.runtime().assets())->wheel;
+        fx.loop = true;
+        fx.playOnAwake = false;
+        gun->wheelFx = Ref<AudioSource>(fx);
+        gun->CamersmoothScript = Ref<SmoothFollowClip>(follow);
+        gun->smoothFollowClip = Ref<SmoothFollowClip>(follow);
+        gun->_camAnim = Ref<PlayerCamAnim>(shake);
+    }
     follow.target = p->camFollow;
     follow.faceTo = p->aimPoint;
     // Start behind the player, where the camera would settle.
