@@ -6,6 +6,7 @@
 #include "game/core/Tags.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/RagdollHelper.h"
+#include "game/weapons/PlayerGun.h"
 
 #include <cmath>
 
@@ -53,6 +54,11 @@ void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
         j["hips"] = limp && p->hips ? Vec(p->hips->position()) : nlohmann::ordered_json(nullptr);
         j["layers"] = layers;
         j["vehicle"] = nullptr;
+        const PlayerGun* gun = object->GetComponent<PlayerGun>();
+        j["weapon"] = gun ? nlohmann::ordered_json(gun->weapon) : nlohmann::ordered_json(nullptr);
+        j["wheelOpen"] = gun && gun->showWheel;
+        j["aiming"] = p->smoothFollowClip && p->smoothFollowClip->aiming;
+        j["isShooting"] = gun && gun->isShooting;
         r["player"] = j;
     }
 }
@@ -62,7 +68,9 @@ void AddCameraReport(Scene& scene, nlohmann::ordered_json& r) {
     for (Camera* c : Camera::allCameras(scene))
         if (c->isActiveAndEnabled() && (!live || c->depth >= live->depth)) live = c;
     if (live)
-        r["camera"] = {{"position", Vec(live->transform().position())}, {"live", live->gameObject().name()}};
+        r["camera"] = {{"position", Vec(live->transform().position())},
+                       {"forward", Vec(live->transform().forward())},
+                       {"live", live->gameObject().name()}};
     else
         r["camera"] = nullptr;
 }

@@ -5,6 +5,9 @@
 #include "engine/scene/Runtime.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
 
 #include <sstream>
 
@@ -106,10 +109,41 @@ TEST(SimRun, ReportsCarryTheBasicKeysAndTheScriptHappens) {
     std::istringstream lines(out);
     std::string first;
     std::getline(lines, first);
-    for (const char* key : {"\"t\":", "\"frame\":30", "\"scene\":\"TestWorld\"", "\"timeScale\":0.5", "\"byTag\"",
-                            "\"kind\":\"sceneLoad\"", "\"kind\":\"spawn\""})
+    for (const char* key : {"\"t\":", "\"frame\":30", "\"scene\":\"TestWorld\"", "\"timeScale\":0.5",
+                            "\"byTag\"", "\"kind\":\"sceneLoad\"", "\"kind\":\"spawn\""})
         EXPECT_NE(first.find(key), std::string::npos) << key << " in " << first;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 60);
+}
+
+TEST(SimRun, ReportsTheHeldWeaponTheAimAndEachShot) {
+    Runtime rt(5);
+    RegisterContent(rt);
+    SimOptions o;
+    o.scene = "World";
+    o.seconds = 2.5;
+    o.reportEvery = 0;
+    const char* script = "0.2 hold PS4_L1\n0.3 axis Ps4_RH 1\n0.5 release PS4_L1\n0.6 axis Ps4_RH 0\n"
+                         "0.8 press E\n1.5 hold Q\n2.4 report\n";
+    ScriptParse p = ParseScript(script, DefaultVerbs());
+    ASSERT_TRUE(p.Ok()) << p.error;
+    o.steps = p.steps;
+    std::ostringstream out;
+    o.report = &out;
+    ASSERT_EQ(RunSim(rt, o).exitCode, 0);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::getline(lines, line);
+    const auto r = nlohmann::json::parse(line);
+    EXPECT_EQ(r["player"]["weapon"], 2) << "the stick's slot";
+    EXPECT_EQ(r["player"]["wheelOpen"], false);
+    EXPECT_EQ(r["player"]["aiming"], true);
+    EXPECT_EQ(r["player"]["isShooting"], true);
+    const auto& f = r["camera"]["forward"];
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_NEAR(std::hypot(double(f[0]), double(f[1]), double(f[2])), 1.0, 0.01);
+    int shots = 0;
+    for (const auto& e : r["events"]) shots += e["kind"] == "shot" && e["name"] == "2";
+    EXPECT_GE(shots, 5);
 }
 
 TEST(SimRun, UnknownScenesAndTemplatesStopTheRunBeforeItStarts) {
