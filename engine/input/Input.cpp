@@ -25,6 +25,11 @@ constexpr float kFullDeflection = 0.98f;
 
 float Strongest(float a, float b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 
+// Within ±limit; not a number reads 0.
+float Bounded(float v, float limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0f; }
+Vec2 Bounded(Vec2 v, float limit) { return {Bounded(v.x, limit), Bounded(v.y, limit)}; }
+bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 bool IsTrigger(PadAxis a) { return a == PadAxis::LeftTrigger || a == PadAxis::RightTrigger; }
 
 float ThroughDeadZone(float v, float deadZone) {
@@ -254,12 +259,19 @@ void Input::MouseButtonChanged(int button, bool down) {
 void Input::OnMouseButton(int button, bool down) { MouseButtonChanged(button, down); }
 
 void Input::OnMouseMotion(Vec2 position, Vec2 delta) {
-    mousePosition_ = position;
-    if (std::isfinite(delta.x) && std::isfinite(delta.y)) mouseDeltaSincePoll_ += delta;
+    if (Finite(position)) mousePosition_ = Bounded(position, kMaxPixels);
+    if (Finite(delta))
+        mouseDeltaSincePoll_ = Bounded(mouseDeltaSincePoll_ + Bounded(delta, kMaxPixels), kMaxPixels);
 }
 
 void Input::OnMouseWheel(float notches) {
-    if (std::isfinite(notches)) wheelSincePoll_ += notches;
+    if (std::isfinite(notches))
+        wheelSincePoll_ = Bounded(wheelSincePoll_ + Bounded(notches, kMaxNotches), kMaxNotches);
+}
+
+void Input::SetScreenSize(Vec2 size) {
+    if (Finite(size) && size.x > 0 && size.y > 0 && size.x <= kMaxPixels && size.y <= kMaxPixels)
+        screenSize_ = size;
 }
 
 void Input::OnPadButton(int pad, PadButton button, bool down) {
@@ -301,7 +313,8 @@ const Input::TouchTrack* Input::FindTrack(int fingerId) const {
 }
 
 void Input::OnTouch(int fingerId, Vec2 position, TouchPhase phase) {
-    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
+    if (!Finite(position)) return;
+    position = Bounded(position, kMaxPixels);
     TouchTrack* live = LiveTrack(fingerId);
     if (phase == TouchPhase::Began && !live) {
         TouchTrack t;
@@ -381,7 +394,7 @@ float Input::GetAxis(std::string_view name) const {
     if (i < 0) return 0.0f;
     const AxisState& st = axes_[size_t(i)];
     float v = Strongest(Strongest(st.smoothed, st.analog), st.virtualValue);
-    return st.hasMotion ? v + st.motion : std::clamp(v, -1.0f, 1.0f);
+    return st.hasMotion ? Bounded(v + st.motion, kMaxMotionAxis) : Bounded(v, 1.0f);
 }
 
 float Input::GetAxisRaw(std::string_view name) const {
@@ -389,7 +402,7 @@ float Input::GetAxisRaw(std::string_view name) const {
     if (i < 0) return 0.0f;
     const AxisState& st = axes_[size_t(i)];
     float v = Strongest(Strongest(st.digitalRaw, st.analog), st.virtualValue);
-    return st.hasMotion ? v + st.motion : std::clamp(v, -1.0f, 1.0f);
+    return st.hasMotion ? Bounded(v + st.motion, kMaxMotionAxis) : Bounded(v, 1.0f);
 }
 
 bool Input::GetButton(std::string_view name) const {
@@ -471,8 +484,7 @@ void Input::SetVirtualAxis(std::string_view name, float value) {
     int i = AxisIndex(name);
     if (i < 0) return;
     AxisState& st = axes_[size_t(i)];
-    if (!std::isfinite(value)) value = 0.0f;
-    st.virtualValue = st.hasMotion ? value : std::clamp(value, -1.0f, 1.0f);
+    st.virtualValue = Bounded(value, st.hasMotion ? kMaxMotionAxis : 1.0f);
 }
 
 float Input::virtualAxis(std::string_view name) const {

@@ -72,6 +72,13 @@ public:
     const BindingTable& bindings() const { return bindings_; }
     void SetBindings(BindingTable bindings);
 
+    // Bounds on what any source can feed the game. Pointer and touch positions and a frame's
+    // pointer motion stay within ±kMaxPixels, a frame's wheel within ±kMaxNotches, and a pointer
+    // or wheel axis reads within ±kMaxMotionAxis; values that are not numbers are dropped.
+    static constexpr float kMaxPixels = 1e6f;
+    static constexpr float kMaxNotches = 1e4f;
+    static constexpr float kMaxMotionAxis = 1e4f;
+
     // Virtual axes and buttons by name. An unknown name reads 0 / false, with one log line.
     float GetAxis(std::string_view name) const;
     // Digital sources read -1, 0 or 1 without easing; sticks after the dead zone.
@@ -110,7 +117,8 @@ public:
     bool touchMode() const { return touchMode_; }
 
     Vec2 screenSize() const { return screenSize_; }
-    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+    // Sizes that are not a positive number of pixels up to kMaxPixels are ignored.
+    void SetScreenSize(Vec2 size);
 
     // Whether the pointer (or a finger) is over an element of the UI that takes input. The UI
     // sets the flags after its hit test, or installs a hit test that the input asks directly.
@@ -120,9 +128,9 @@ public:
     bool IsPointerOverUi() const;
     bool IsPointerOverUi(int fingerId) const;
 
-    // On-screen controls. A virtual axis value holds (clamped to -1..1) until set again; the
-    // joystick sets 0 when let go. Presses count, so two on-screen buttons that feed one name
-    // release it only when both are up.
+    // On-screen controls. A virtual axis value holds (clamped to -1..1, or to ±kMaxMotionAxis on
+    // a pointer or wheel axis) until set again; the joystick sets 0 when let go. Presses count, so two
+    // on-screen buttons that feed one name release it only when both are up.
     void SetVirtualAxis(std::string_view name, float value);
     float virtualAxis(std::string_view name) const;
     void PressVirtualButton(std::string_view name);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace nagar {
 namespace {
@@ -385,6 +386,93 @@ TEST(InputBindings, RebindingTakesEffectAndKeepsWhatIsHeld) {
     input.OnKey(Key::J, true);
     input.Poll(0.016f);
     EXPECT_TRUE(input.GetButtonDown("Jump"));
+}
+
+struct BoundCase {
+    const char* name;
+    std::function<void(Input&)> feed;
+    const char* axis;
+    float reads;
+};
+
+TEST(InputBounds, NoSourceFeedsTheGameANonNumberOrAnAbsurdValue) {
+    const float most = Input::kMaxMotionAxis;
+    const BoundCase cases[] = {
+        {"a huge mouse step",
+         [](Input& in) {
+             in.OnMouseMotion({10, 10}, {3e38f, -3e38f});
+         },
+         "Mouse X", most},
+        {"two of them in one frame",
+         [](Input& in) {
+             in.OnMouseMotion({10, 10}, {3e38f, 0});
+             in.OnMouseMotion({10, 10}, {3e38f, 0});
+         },
+         "Mouse X", most},
+        {"an infinite step",
+         [](Input& in) {
+             in.OnMouseMotion({10, 10}, {-INFINITY, 1});
+         },
+         "Mouse X", 0},
+        {"a step that is not a number",
+         [](Input& in) {
+             in.OnMouseMotion({10, 10}, {NAN, 1});
+         },
+         "Mouse Y", 0},
+        {"a wheel spun for ever", [](Input& in) { in.OnMouseWheel(INFINITY); }, "Mouse ScrollWheel", 0},
+        {"a huge wheel turn", [](Input& in) { in.OnMouseWheel(-3e38f); }, "Mouse ScrollWheel",
+         -Input::kMaxNotches * 0.1f},
+        {"a script's huge held look", [](Input& in) { in.SetVirtualAxis("Mouse X", 3e38f); }, "Mouse X",
+         most},
+        {"a script's look that is not a number", [](Input& in) { in.SetVirtualAxis("Mouse X", NAN); },
+         "Mouse X", 0},
+        {"a huge held look plus a huge step",
+         [](Input& in) {
+             in.SetVirtualAxis("Mouse X", -3e38f);
+             in.OnMouseMotion({10, 10}, {-3e38f, 0});
+         },
+         "Mouse X", -most},
+        {"a stick pushed past the end", [](Input& in) { in.SetVirtualAxis("Horizontal", 3e38f); },
+         "Horizontal", 1},
+        {"a pad axis that is not a number", [](Input& in) { in.OnPadAxis(0, PadAxis::LeftX, NAN); },
+         "Horizontal", 0},
+    };
+    for (const BoundCase& c : cases) {
+        Input input(nullptr, GameControls());
+        c.feed(input);
+        input.Poll(1.0f / 60.0f);
+        EXPECT_FLOAT_EQ(input.GetAxis(c.axis), c.reads) << c.name;
+        EXPECT_FLOAT_EQ(input.GetAxisRaw(c.axis), c.reads) << c.name;
+        EXPECT_TRUE(std::isfinite(input.mouseDelta().x) && std::isfinite(input.mouseDelta().y)) << c.name;
+        EXPECT_LE(std::fabs(input.mouseDelta().x), Input::kMaxPixels) << c.name;
+        EXPECT_TRUE(std::isfinite(input.mouseScrollDelta())) << c.name;
+    }
+}
+
+TEST(InputBounds, PositionsAndTheScreenSizeStayNumbersOnTheScreensScale) {
+    Input input(nullptr, GameControls());
+    input.OnMouseMotion({100, 50}, {});
+    input.OnMouseMotion({NAN, 3}, {});
+    EXPECT_EQ(input.mousePosition(), (Vec2{100, 50})) << "a position that is not a number is dropped";
+    input.OnMouseMotion({3e38f, -INFINITY}, {});
+    EXPECT_EQ(input.mousePosition(), (Vec2{100, 50}));
+    input.OnMouseMotion({3e38f, -3e38f}, {});
+    EXPECT_EQ(input.mousePosition(), (Vec2{Input::kMaxPixels, -Input::kMaxPixels}));
+
+    // A finger flung from one end of the float range to the other: its drag stays a number.
+    input.OnTouch(3, {-3e38f, 10}, TouchPhase::Began);
+    input.Poll(0.016f);
+    input.OnTouch(3, {3e38f, 10}, TouchPhase::Moved);
+    input.Poll(0.016f);
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_FLOAT_EQ(input.GetTouch(0).position.x, Input::kMaxPixels);
+    EXPECT_FLOAT_EQ(input.GetTouch(0).deltaPosition.x, 2 * Input::kMaxPixels);
+
+    input.SetScreenSize({1280, 720});
+    for (Vec2 bad : {Vec2{NAN, 720}, Vec2{0, 720}, Vec2{1280, -1}, Vec2{INFINITY, 720}, Vec2{3e38f, 720}}) {
+        input.SetScreenSize(bad);
+        EXPECT_EQ(input.screenSize(), (Vec2{1280, 720})) << bad.x << " x " << bad.y;
+    }
 }
 
 } // namespace
