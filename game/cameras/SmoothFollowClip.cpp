@@ -71,9 +71,10 @@ void SmoothFollowClip::Smoothing() {
         StopAllSequences();
         return;
     }
-    // A factor per frame, not per second: with `smooth` of 0.5 or more it snaps onto the aim point.
+    // A factor per frame at 60 fps, the same per second at any rate: with `smooth` of 0.5 or more
+    // it snaps onto the aim point.
     t.SetRotation(Nlerp(t.rotation(), LookFrom(t.position(), faceTo->position(), t.rotation()),
-                        2.0f * smooth * cameraWeight));
+                        PerFrameEase(2.0f * smooth * cameraWeight, FramesAt60(time().unscaledDelta))));
 }
 
 void SmoothFollowClip::TuningUpdate() {

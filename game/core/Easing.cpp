@@ -1,5 +1,6 @@
 #include "Easing.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -14,6 +15,17 @@ Vec3 EaseToward(const Vec3& value, const Vec3& target, float factor) {
 
 Quat EaseRotation(const Quat& value, const Quat& target, float factor) {
     return Quat::Slerp(value, target, factor);
+}
+
+float FramesAt60(float realDelta) {
+    // In double, so 1/60 s gives exactly 1 and a step tuned at 60 fps stays bit for bit the same.
+    return std::isfinite(realDelta) ? float(std::max(0.0, double(realDelta) * 60.0)) : 0.0f;
+}
+
+float PerFrameEase(float factor, float frames) {
+    const float f = std::isfinite(factor) ? std::clamp(factor, 0.0f, 1.0f) : 0.0f;
+    if (frames == 1.0f || f == 0.0f || f == 1.0f) return f;
+    return 1.0f - std::pow(1.0f - f, std::max(frames, 0.0f));
 }
 
 float Smoothstep(float x) {

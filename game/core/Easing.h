@@ -15,6 +15,15 @@ Vec3 EaseToward(const Vec3& value, const Vec3& target, float factor);
 // The same blend for rotations, along the shorter arc.
 Quat EaseRotation(const Quat& value, const Quat& target, float factor);
 
+// Steps tuned per frame at 60 frames a second, made the same per second at any frame rate.
+// FramesAt60(dt) is how many 60 fps frames `dt` seconds make (exactly 1 at 60 fps): a per-frame
+// step times it is a per-second rate. Pass real time (Time::unscaledDelta): like the input's
+// own easing, these feel the same in slow motion.
+float FramesAt60(float realDelta);
+// A per-frame ease factor tuned at 60 fps, over `frames` such frames: 1 - (1 - f)^frames, and
+// `factor` itself (clamped to 0..1) for exactly one frame.
+float PerFrameEase(float factor, float frames);
+
 // 3x² - 2x³ on 0..1. Outside it the cubic turns back, so x is held to 0..1 first: a blend
 // weight fed a slightly-too-large step then saturates instead of reversing.
 float Smoothstep(float x);

@@ -20,10 +20,23 @@
 #include "game/player/RagdollHelper.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace nagar {
 
 // --- small helpers ------------------------------------------------------------------------
+
+namespace {
+
+// A wanted yaw kept a usable number: whole turns come off once it has wound far enough to lose
+// precision, and one that is not a number at all gives way to the body's yaw.
+float KeptYaw(float yaw, float bodyYaw) {
+    if (!std::isfinite(yaw)) return bodyYaw;
+    constexpr float kWound = 36000.0f; // a hundred turns: still a hundredth of a degree precise
+    return std::fabs(yaw) > kWound ? std::fmod(yaw, 360.0f) : yaw;
+}
+
+} // namespace
 
 float PlayerControl::Axis(std::string_view name) const { return input_ ? input_->GetAxis(name) : 0.0f; }
 bool PlayerControl::Button(std::string_view name) const { return input_ && input_->GetButton(name); }
@@ -139,9 +152,11 @@ void PlayerControl::Tick() {
     actionWeight = MoveTowards(actionWeight, combatMode ? 1.0f : 0.0f, 5.0f * dt);
     SetLayerWeight(kActionLayer, actionWeight);
 
-    // A fixed step per frame: the stick's feel is tuned at the game's 60 frames a second.
-    inputX = std::clamp(MoveTowards(inputX, Axis(controls::Horizontal), 0.04f), -1.0f, 1.0f);
-    inputY = MoveTowards(inputY, Axis(controls::Vertical), 0.04f);
+    // The stick's feel is tuned at 60 frames a second, 0.04 a frame: the same per second at any
+    // frame rate.
+    const float ease = 0.04f * FramesAt60(time().unscaledDelta);
+    inputX = std::clamp(MoveTowards(inputX, Axis(controls::Horizontal), ease), -1.0f, 1.0f);
+    inputY = MoveTowards(inputY, Axis(controls::Vertical), ease);
     runWeight = std::clamp(runWeight, 0.0f, 1.0f);
     SetLayerWeight(kRunLayer, runWeight);
 
@@ -222,13 +237,15 @@ void PlayerControl::Aiming() {
             if (!isRunning) slideX += t.deltaPosition.x * 0.5f;
         }
     }
+    // Mouse motion is a distance, taken as it comes at any frame rate.
     if (keyboard) {
         slideX += Axis(controls::LookX) * 0.5f;
         slideY += Axis(controls::LookY) * 0.5f;
     }
-    slideY = std::clamp(slideY, -45.0f, 45.0f);
-    // Running steers with the stick, a fixed turn per frame.
-    if (isRunning) slideX += Axis(controls::Horizontal) * 3.0f;
+    slideY = std::isfinite(slideY) ? std::clamp(slideY, -45.0f, 45.0f) : 0.0f;
+    // Running steers with the stick: 3 degrees a frame at 60 fps, the same per second at any rate.
+    if (isRunning) slideX += Axis(controls::Horizontal) * 3.0f * FramesAt60(time().unscaledDelta);
+    slideX = KeptYaw(slideX, transform().eulerAngles().y);
 
     if (_animator) _animator->SetFloat("AimAngle", slideY / -1.5f);
     if (aimPoint) {

@@ -3,6 +3,9 @@
 
 #include "engine/base/Log.h"
 
+#include <cmath>
+#include <functional>
+
 namespace nagar::testing {
 namespace {
 
@@ -232,6 +235,90 @@ TEST_F(PlayerOnFoot, OnlyTouchesOnTheRightHalfTurnTheView) {
     }
     EXPECT_NEAR(player->slideY, 50.0f, 10.0f) << "half the vertical drag, before the 45 clamp"; // clamped
     EXPECT_LE(player->slideY, 45.0f);
+}
+
+struct HugeLookCase {
+    const char* name;
+    std::function<void(PlayerWorld&, int frame)> feed; // once a frame for ten frames
+};
+
+TEST(PlayerLook, AnAbsurdOrBrokenLookInputLeavesTheAnglesNumbersAndThePlayerTurnsAfterwards) {
+    const HugeLookCase cases[] = {
+        {"a script's huge held mouse step", [](PlayerWorld& w, int) { w.script.Axis("Mouse X", 3e38f); }},
+        {"one that is not a number", [](PlayerWorld& w, int) { w.script.Axis("Mouse X", NAN); }},
+        {"a huge mouse motion",
+         [](PlayerWorld& w, int) {
+             w.input.OnMouseMotion({10, 10}, {3e38f, -3e38f});
+         }},
+        {"an infinite mouse motion",
+         [](PlayerWorld& w, int) {
+             w.input.OnMouseMotion({10, 10}, {INFINITY, 0});
+         }},
+        {"a touch flung across the universe",
+         [](PlayerWorld& w, int frame) {
+             const float side = frame % 2 ? 3e38f : -3e38f;
+             if (frame == 0)
+                 w.script.TouchAt(7, {1000, 300}, TouchPhase::Began);
+             else
+                 w.script.TouchAt(7, {side, -side}, TouchPhase::Moved);
+         }},
+    };
+    for (const HugeLookCase& c : cases) {
+        PlayerWorld w;
+        w.input.SetScreenSize({1280, 720});
+        for (int i = 0; i < 10; ++i) {
+            c.feed(w, i);
+            w.Frames(1);
+            ASSERT_TRUE(std::isfinite(w.player->slideX)) << c.name << ", frame " << i;
+            ASSERT_TRUE(std::isfinite(w.player->slideY)) << c.name << ", frame " << i;
+            ASSERT_TRUE(w.player->transform().rotation().IsFinite()) << c.name;
+        }
+        EXPECT_LE(std::fabs(w.player->slideY), 45.0f) << c.name;
+        w.script.Axis("Mouse X", 0.0f);
+        w.script.TouchAt(7, {1000, 300}, TouchPhase::Ended);
+        w.Frames(2);
+        const float before = w.player->slideX;
+        w.script.Axis("Mouse X", 2.0f); // one degree a frame
+        w.Frames(30);
+        EXPECT_NEAR(w.player->slideX - before, 30.0f, 1e-2f) << c.name << ": turns again";
+        w.Seconds(1.0f);
+        EXPECT_NEAR(DeltaAngle(w.player->transform().eulerAngles().y, w.player->slideX), 0.0f, 10.0f)
+            << c.name << ": the body follows";
+    }
+}
+
+struct RateCase {
+    float fps;
+};
+
+// The stick's ease and the running turn are tuned per frame at 60 fps; other rates must give the
+// same motion over the same time.
+TEST(PlayerFrameRate, TheStickEaseAndTheRunningTurnTakeTheSameTimeAtAnyFrameRate) {
+    // Times that are whole frames at every rate tested.
+    auto run = [](float fps, float& inputAfterAThird, float& turnedAfterASecond) {
+        PlayerWorld w;
+        const float dt = 1.0f / fps;
+        auto seconds = [&](float s) { w.Frames(int(std::lround(s * fps)), dt); };
+        w.script.Axis("Vertical", 1.0f);
+        seconds(1.0f / 3.0f);
+        inputAfterAThird = w.player->inputY;
+        w.script.Hold("LeftShift");
+        seconds(0.5f);
+        const float start = w.player->slideX;
+        w.script.Axis("Horizontal", 1.0f);
+        seconds(1.0f);
+        turnedAfterASecond = w.player->slideX - start;
+    };
+    float input60 = 0, turn60 = 0;
+    run(60, input60, turn60);
+    EXPECT_NEAR(input60, 0.8f, 1e-4f) << "0.04 a frame at 60 fps";
+    EXPECT_GT(turn60, 100.0f) << "runs steer fast";
+    for (RateCase c : {RateCase{24}, RateCase{30}, RateCase{144}, RateCase{240}}) {
+        float in = 0, turn = 0;
+        run(c.fps, in, turn);
+        EXPECT_NEAR(in, input60, 0.01f) << c.fps << " fps";
+        EXPECT_NEAR(turn, turn60, 0.03f * turn60) << c.fps << " fps";
+    }
 }
 
 } // namespace
