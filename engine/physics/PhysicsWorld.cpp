@@ -53,8 +53,7 @@ struct PaddedBounds {
     btScalar boundsPad = 0;
 };
 
-template <class Shape>
-struct Padded final : Shape, PaddedBounds {
+template <class Shape> struct Padded final : Shape, PaddedBounds {
     using Shape::Shape;
     void getAabb(const btTransform& t, btVector3& mn, btVector3& mx) const override {
         Shape::getAabb(t, mn, mx);
@@ -94,14 +93,14 @@ float Volume(const ColliderShapeDesc& d, const Vec3& s) {
     return 1.0f;
 }
 
+} // namespace
+
 void SnapshotCall(SceneObject& o, const std::function<void(Component&)>& fn) {
     std::vector<Ref<Component>> list;
     for (const auto& c : o.components()) list.emplace_back(c.get());
     for (auto& r : list)
         if (Component* c = r.Get()) fn(*c);
 }
-
-} // namespace
 
 bool QueryAccepts(const Collider& c, uint32_t mask, QueryTriggers triggers) {
     if (c.isTrigger() && triggers == QueryTriggers::Ignore) return false;
@@ -395,8 +394,7 @@ std::unique_ptr<btCollisionShape> WorldImpl::MakeShape(const Collider& c, const 
             btVector3(std::max(h.x, kMin), std::max(h.y, kMin), std::max(h.z, kMin)));
     }
     case ColliderShape::Sphere:
-        return std::make_unique<Padded<btSphereShape>>(
-            std::max(kMin, d.radius * std::max({a.x, a.y, a.z})));
+        return std::make_unique<Padded<btSphereShape>>(std::max(kMin, d.radius * std::max({a.x, a.y, a.z})));
     case ColliderShape::Capsule: {
         int axis = std::clamp(d.direction, 0, 2);
         float side = axis == 0 ? std::max(a.y, a.z) : axis == 1 ? std::max(a.x, a.z) : std::max(a.x, a.y);
@@ -917,6 +915,7 @@ void WorldImpl::GatherAndDispatch() {
             st.a = g.a;
             st.b = g.b;
             st.trigger = g.trigger;
+            if (st.trigger) JoinTriggerGroups(st);
         }
         st.missing = 0;
         st.forA = std::move(g.forA);
@@ -932,6 +931,7 @@ void WorldImpl::GatherAndDispatch() {
             continue;
         }
         if (!st.a || !st.b) {
+            LeaveTriggerGroups(st);
             it = pairs.erase(it);
             continue;
         }
@@ -947,6 +947,7 @@ void WorldImpl::GatherAndDispatch() {
         st.forA.contacts.clear();
         st.forB.contacts.clear();
         st.forA.impulse = st.forB.impulse = Vec3{};
+        LeaveTriggerGroups(st);
         events.push_back({Exit, it->first, ended.size()});
         ended.push_back(std::move(st));
         it = pairs.erase(it);
@@ -970,30 +971,25 @@ void WorldImpl::GatherAndDispatch() {
         Collider* a = st->a.Get();
         Collider* b = st->b.Get();
         if (!a || !b) continue;
-        bool trigger = st->trigger;
-        // Copies: the pair may change under a callback.
-        Collision forA = trigger ? Collision{} : st->forA;
-        Collision forB = trigger ? Collision{} : st->forB;
         Ref<Collider> refA(a), refB(b);
+        if (st->trigger) {
+            // Copies: the pair may change under a callback.
+            std::vector<TriggerGroupKey> keysA = st->groupsA, keysB = st->groupsB;
+            SendTriggerEvents(keysA, refB);
+            SendTriggerEvents(keysB, refA);
+            continue;
+        }
+        Collision forA = st->forA;
+        Collision forB = st->forB;
         auto send = [&](SceneObject& o, Ref<Collider>& otherRef, const Collision& col) {
             SnapshotCall(o, [&](Component& c) {
-                Collider* other = otherRef.Get();
-                if (!other) return;
-                if (trigger) {
-                    if (e.kind == Enter)
-                        c.OnTriggerEnter(*other);
-                    else if (e.kind == Stay)
-                        c.OnTriggerStay(*other);
-                    else
-                        c.OnTriggerExit(*other);
-                } else {
-                    if (e.kind == Enter)
-                        c.OnCollisionEnter(col);
-                    else if (e.kind == Stay)
-                        c.OnCollisionStay(col);
-                    else
-                        c.OnCollisionExit(col);
-                }
+                if (!otherRef.Get()) return;
+                if (e.kind == Enter)
+                    c.OnCollisionEnter(col);
+                else if (e.kind == Stay)
+                    c.OnCollisionStay(col);
+                else
+                    c.OnCollisionExit(col);
             });
         };
         auto ra = recipients(*a);
@@ -1016,6 +1012,16 @@ void WorldImpl::DispatchGone(Collider& gone) {
         }
     }
     for (auto& [st, goneIsA] : ended) {
+        if (st.trigger) {
+            // Both sides hear of it: the body a destroyed collider belonged to leaves too.
+            for (const EmptiedGroup& g : LeaveTriggerGroups(st)) {
+                // The side that hears of the gone collider names it while it still can be named.
+                bool hearsOfGone = g.sideA != goneIsA;
+                SendTriggerEvents({g.key}, hearsOfGone ? Ref<Collider>() : (goneIsA ? st.b : st.a),
+                                  hearsOfGone ? &gone : nullptr);
+            }
+            continue;
+        }
         Collider* other = goneIsA ? st.b.Get() : st.a.Get();
         if (!other) continue;
         std::vector<SceneObject*> targets{&other->gameObject()};
@@ -1024,13 +1030,7 @@ void WorldImpl::DispatchGone(Collider& gone) {
         Collision col = goneIsA ? st.forB : st.forA;
         col.contacts.clear();
         col.impulse = Vec3{};
-        for (SceneObject* o : targets)
-            SnapshotCall(*o, [&](Component& c) {
-                if (st.trigger)
-                    c.OnTriggerExit(gone);
-                else
-                    c.OnCollisionExit(col);
-            });
+        for (SceneObject* o : targets) SnapshotCall(*o, [&](Component& c) { c.OnCollisionExit(col); });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/scene/SceneObject.h"
 
 // Bullet's own inline code trips this warning once we derive from its shapes.
 #pragma GCC diagnostic push
@@ -93,6 +94,19 @@ struct BodySlot {
 
 using PairKey = std::pair<uint64_t, uint64_t>; // collider creation serials, lower first
 
+// Trigger contacts are counted per listening object and per body on the other side (per object
+// for colliders with no body), so a body whose several colliders overlap one zone enters once
+// and leaves once, when its last collider stops touching. Key: (listening object, other side).
+using TriggerGroupKey = std::pair<uint64_t, uint64_t>;
+
+struct TriggerGroup {
+    Ref<SceneObject> listener;
+    Ref<Collider> first; // the other side's collider that touched first: the one reported
+    int pairs = 0;       // collider pairs touching
+    bool entered = false;
+    uint64_t sentStep = 0; // one callback per group and step
+};
+
 struct PairState {
     Ref<Collider> a, b;
     bool trigger = false;
@@ -100,6 +114,8 @@ struct PairState {
     bool entered = false;  // enter sent
     uint64_t restStep = 0; // last step both sides slept through
     Collision forA, forB;  // the last collision records, for stay during grace and exit
+    // Triggers: the groups this pair counts in, on A's side (they hear of B) and on B's side.
+    std::vector<TriggerGroupKey> groupsA, groupsB;
 };
 
 struct WorldImpl {
@@ -124,6 +140,7 @@ struct WorldImpl {
     uint64_t layerVersion = 0;
     std::set<PairKey> ignoredPairs;
     std::map<PairKey, PairState> pairs;
+    std::map<TriggerGroupKey, TriggerGroup> triggerGroups;
     uint64_t dispatchStep = 0;
     std::vector<std::function<void(float)>> preStep; // run after forces, before the step
     std::vector<WheelCollider*> wheels;              // creation order
@@ -175,6 +192,23 @@ struct WorldImpl {
     void StopFastBodiesAtSurfaces();
     void GatherAndDispatch();
     void DispatchGone(Collider& c);
+    // Trigger groups (TriggerGroups.cpp).
+    void JoinTriggerGroups(PairState& st);
+    // Leaves the pair's groups (once, as the pair ends); returns those it emptied, with the side
+    // that hears of it.
+    struct EmptiedGroup {
+        TriggerGroupKey key;
+        bool sideA;
+    };
+    std::vector<EmptiedGroup> LeaveTriggerGroups(PairState& st);
+    enum class TriggerEvent { None, Enter, Stay, Exit };
+    // The one callback a group gets this step, its listener and the collider it names; None
+    // once the group has had it or is gone. `other` stands in when the first collider is gone.
+    TriggerEvent TakeTriggerEvent(const TriggerGroupKey& key, Collider* other, Ref<SceneObject>& listener,
+                                  Ref<Collider>& reported);
+    // Sends each group its callback; `gone` names a collider being destroyed.
+    void SendTriggerEvents(const std::vector<TriggerGroupKey>& keys, const Ref<Collider>& other,
+                           Collider* gone = nullptr);
 
     // Helpers.
     Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
@@ -201,6 +235,9 @@ struct WorldImpl {
 };
 
 std::unique_ptr<btActionInterface> MakeWheelSystem(WorldImpl& w);
+
+// Calls fn on each component the object has now, skipping those a call destroys.
+void SnapshotCall(SceneObject& o, const std::function<void(Component&)>& fn);
 
 // Shared by the queries: layer, trigger and enabled tests for one collider.
 bool QueryAccepts(const Collider& c, uint32_t mask, QueryTriggers triggers);

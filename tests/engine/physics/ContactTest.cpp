@@ -105,6 +105,89 @@ TEST_F(ContactFixture, CompoundChildIsReportedAsItselfToChildAndBody) {
     EXPECT_EQ(bodyHeard.Count("TriggerExit:Volume"), 1);
 }
 
+// A body whose two colliders both overlap one zone is one visitor: one enter when its first
+// collider touches, one exit when its last stops touching, for the zone and the body alike.
+TEST_F(ContactFixture, BodyWithTwoCollidersEntersAndLeavesAZoneOnce) {
+    enum class Leave { DriveThrough, DisableEach, DestroyEach, DeactivateEach };
+    struct Case {
+        const char* name;
+        bool onChildren; // colliders on child objects, or both on the body's own object
+        Leave leave;
+        const char* exitNames; // what the zone's exit names: the first to touch while it lives
+    };
+    const Case cases[] = {
+        {"children drive through", true, Leave::DriveThrough, "Bow"},
+        {"own object drives through", false, Leave::DriveThrough, "Ship"},
+        {"children disabled one by one", true, Leave::DisableEach, "Bow"},
+        {"own colliders disabled one by one", false, Leave::DisableEach, "Ship"},
+        {"children destroyed one by one", true, Leave::DestroyEach, "Stern"},
+        {"children deactivated one by one", true, Leave::DeactivateEach, "Bow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool drive = c.leave == Leave::DriveThrough;
+        // Driving: a 2 m zone the 2 m long ship passes; else a zone holding the ship at rest.
+        Volume v = Trigger({0, 0, 0}, drive ? Vec3{2, 2, 2} : Vec3{6, 2, 2});
+        SceneObject& ship = scene->CreateObject("Ship");
+        ship.transform().SetPosition({drive ? -4.0f : 0.0f, 0, 0});
+        auto& rb = ship.AddComponent<RigidBody>();
+        rb.SetUseGravity(false);
+        rb.SetVelocity({drive ? 5.0f : 0.0f, 0, 0});
+        auto& shipHeard = ship.AddComponent<Listener>();
+        Collider* parts[2];
+        const char* names[2] = {"Bow", "Stern"};
+        for (int i = 0; i < 2; ++i) {
+            SceneObject& holder = c.onChildren ? ship.AddChild(names[i]) : ship;
+            auto& box = holder.AddComponent<BoxCollider>();
+            box.SetSize({0.5f, 0.5f, 0.5f});
+            box.SetCenter({i == 0 ? 1.0f : -1.0f, 0, 0}); // the bow leads along +X
+            parts[i] = &box;
+        }
+        auto exits = [&] { return v.listener->Count(std::string("TriggerExit:") + c.exitNames); };
+        auto zoneHeard = [&](const std::string& kind) {
+            int n = 0;
+            for (auto& e : v.listener->events) n += e.rfind(kind, 0) == 0;
+            return n;
+        };
+        auto totalExits = [&] { return zoneHeard("TriggerExit:"); };
+        if (drive) {
+            // Ship centre at 0.5: the bow is out, the stern still in.
+            Simulate(0.9f);
+            ASSERT_GT(ship.transform().position().x, 0.3f);
+            ASSERT_LT(ship.transform().position().x, 2.0f);
+            EXPECT_EQ(totalExits(), 0);
+            EXPECT_EQ(shipHeard.Count("TriggerExit:Volume"), 0);
+            Simulate(1.0f);
+        } else {
+            Simulate(0.1f);
+            for (int i = 0; i < 2; ++i) {
+                SceneObject& holder = parts[i]->gameObject();
+                if (c.leave == Leave::DisableEach) parts[i]->enabled = false;
+                if (c.leave == Leave::DestroyEach) scene->Destroy(holder);
+                if (c.leave == Leave::DeactivateEach) holder.SetActive(false);
+                Simulate(0.1f);
+                if (i == 0) {
+                    EXPECT_EQ(totalExits(), 0);
+                    EXPECT_EQ(shipHeard.Count("TriggerExit:Volume"), 0);
+                }
+            }
+        }
+        const std::string enterName = c.onChildren ? "Bow" : "Ship";
+        EXPECT_EQ(v.listener->Count("TriggerEnter:" + enterName), 1);
+        EXPECT_EQ(v.listener->events.front(), "TriggerEnter:" + enterName);
+        EXPECT_EQ(totalExits(), 1);
+        EXPECT_EQ(exits(), 1);
+        EXPECT_EQ(zoneHeard("TriggerEnter:"), 1);
+        EXPECT_EQ(shipHeard.Folded(), (std::vector<std::string>{"TriggerEnter:Volume", "TriggerStay:Volume",
+                                                                "TriggerExit:Volume"}));
+        // One stay a step, not one per collider.
+        EXPECT_EQ(shipHeard.Count("TriggerStay:Volume"), zoneHeard("TriggerStay:"));
+        scene->Destroy(*v.object);
+        scene->Destroy(ship);
+        scene->Step(0.02f);
+    }
+}
+
 TEST_F(ContactFixture, TriggerOnABodyFollowsItAndFindsStaticColliders) {
     SceneObject& wall = Box("Wall", {0, 0, 0}, {1, 4, 4}, 1, false);
     auto& wallHeard = wall.AddComponent<Listener>();
