@@ -17,6 +17,8 @@
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
+#include "game/player/CleanIK.h"
+#include "game/player/HandIK.h"
 #include "game/player/HipsActive.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/PlayerDeath.h"
@@ -25,6 +27,19 @@
 #include "game/weapons/PlayerGun.h"
 
 namespace nagar {
+
+void AddLimbIK(SceneObject& root, const BuiltHumanoid& body, const HumanoidBody& proportions) {
+    CleanIK& feet = root.AddComponent<CleanIK>();
+    feet.ikenabled = true;
+    feet.rotation = true;
+    feet.LeftFoot = body.leftFoot;
+    feet.RightFoot = body.rightFoot;
+    feet.footOffset = proportions.footHeight;
+    // The probes skip the character itself: its capsule and its ragdoll's bones.
+    feet.layerMask = int(LayerMask({layers::Player, layers::OtherRagdoll, layers::RoadNode}));
+    HandIK& warmHands = root.AddComponent<HandIK>();
+    warmHands.anim = body.animator;
+}
 
 namespace {
 
@@ -56,6 +71,9 @@ void BuildPlayer(SceneObject& root) {
     SceneObject& hipsActive = body.hips->gameObject().AddChild("HipsActive");
     hipsActive.SetLayer(body.hips->gameObject().layer());
     hipsActive.AddComponent<HipsActive>();
+
+    // Before the controller, so its goals on a vehicle's pegs and grips win over the ground's.
+    AddLimbIK(root, body, look.body);
 
     RagdollHelper& ragdoll = root.AddComponent<RagdollHelper>();
     ragdoll.layer = PlayerControl::kGroundProbeMask; // gets up on what the player walks on

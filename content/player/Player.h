@@ -9,10 +9,16 @@ namespace nagar {
 class Runtime;
 class Scene;
 class SceneObject;
+struct BuiltHumanoid;
+struct HumanoidBody;
 
 // Registers the "Player" template: the humanoid, its controller, voice, footsteps and
 // first-person camera, with the player's values.
 void RegisterPlayer(Runtime& runtime);
+
+// Feet on the ground and a hand to a fire, for a humanoid built with these proportions; added
+// before the character's controller, whose goals on vehicles then win.
+void AddLimbIK(SceneObject& root, const BuiltHumanoid& body, const HumanoidBody& proportions);
 
 // Builds the camera rig and the HUD, spawns the player at `position` facing `yawDeg`, and hands
 // each the others' references. Returns the player's root (nullptr without the template).

@@ -1,11 +1,13 @@
 #include "World.h"
 
 #include "content/city/City.h"
+#include "content/city/CityLayout.h"
 #include "content/player/Player.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/Runtime.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
@@ -50,6 +52,51 @@ void PlaceFallPatch(Scene& scene, const CityInfo& city) {
     }
 }
 
+// A burning oil drum on the park's lawn, beside the first bench along a path: somewhere to
+// stand and warm a hand (the player reaches toward whatever is tagged "Fire").
+constexpr float kBarrelRadius = 0.3f;
+constexpr float kBarrelHeight = 0.9f;
+constexpr Vec3 kBarrelFromBench{2.6f, 0.0f, 0.3f};
+
+void PlaceFireBarrel(Scene& scene, const CityInfo& city) {
+    if (!city.layout) return;
+    const BenchPlan* bench = nullptr;
+    for (const BlockPlan& b : city.layout->blocks)
+        if (b.district == District::Park && !b.benches.empty()) {
+            bench = &b.benches.front();
+            break;
+        }
+    if (!bench) return;
+    const float ground = city.layout->params.kerbHeight;
+    SceneObject& barrel = scene.CreateObject("FireBarrel");
+    barrel.transform().SetPosition(bench->centre + kBarrelFromBench + Vec3{0, ground, 0});
+    CapsuleCollider& body = barrel.AddComponent<CapsuleCollider>();
+    body.SetRadius(kBarrelRadius);
+    body.SetHeight(kBarrelHeight);
+    body.SetCenter({0, kBarrelHeight * 0.5f, 0});
+    AssetCache& assets = scene.runtime().assets();
+    auto drum = assets.Get("Mesh.FireBarrel", 0, [] { return Mesh::Cylinder(kBarrelRadius, kBarrelHeight); });
+    auto rust = assets.Get("Material.FireBarrel", 0, [] {
+        auto m = std::make_shared<Material>("FireBarrelRust", Vec4{0.42f, 0.2f, 0.12f, 1});
+        m->smoothness = 0.2f;
+        return m;
+    });
+    SceneObject& shell = barrel.AddChild("Drum");
+    shell.transform().SetLocalPosition({0, kBarrelHeight * 0.5f, 0});
+    shell.AddComponent<MeshRenderer>(drum, rust);
+
+    // Particles leave along +Z: turned to rise from the open top.
+    SceneObject& flames = barrel.AddChild("Flames");
+    flames.SetTag(std::string(tags::Fire));
+    flames.transform().SetLocalPosition({0, kBarrelHeight, 0});
+    flames.transform().SetLocalRotation(Quat::Euler(-90, 0, 0));
+    flames.AddComponent<ParticleSystem>(ParticlePreset::Fire).shapeRadius = kBarrelRadius * 0.8f;
+    SceneObject& smoke = flames.AddChild("Smoke");
+    smoke.transform().SetLocalPosition({0, 0, 0.4f});
+    ParticleSystem& plume = smoke.AddComponent<ParticleSystem>(ParticlePreset::Smoke);
+    plume.emissionRate = 6;
+}
+
 } // namespace
 
 void PlanWorld(SceneBuild& build) {
@@ -57,6 +104,7 @@ void PlanWorld(SceneBuild& build) {
     AddCitySlices(build, city);
     build.Add("look", [](Scene& scene) { SetupCityLook(scene); });
     build.Add("fall patch", [city](Scene& scene) { PlaceFallPatch(scene, *city); });
+    build.Add("fire barrel", [city](Scene& scene) { PlaceFireBarrel(scene, *city); });
     build.Add("player",
               [city](Scene& scene) { PlacePlayer(scene, city->playerStart, city->playerStartYaw); });
 }

@@ -20,6 +20,7 @@ inline constexpr std::string_view Water = "Water";
 inline constexpr std::string_view Human = "Human";
 inline constexpr std::string_view Pos = "Pos"; // teleport targets
 inline constexpr std::string_view LoseControl = "LoseControl";
+inline constexpr std::string_view Fire = "Fire";         // a fire a character's hand reaches toward
 inline constexpr std::string_view Untagged = "Untagged"; // plain world geometry
 
 } // namespace nagar::tags

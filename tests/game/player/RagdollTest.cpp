@@ -357,13 +357,16 @@ TEST(PlayerRagdollFall, ARunningFallCarriesItsSpeedIntoEveryBodyAndHappensOnce) 
     EXPECT_TRUE(w.player->_characterController->enabled);
 }
 
-// The first physics step at rest: when the get-up's timeline starts.
+// The first physics step at rest after the body has tumbled: when the get-up's timeline starts.
+// A body going limp on its feet topples slowly at first; that is not yet the rest after the fall.
 double StepUntilResting(PlayerOnGround& w) {
     double restStart = -1;
+    bool tumbled = false;
     w.StepUntil(
         [&] {
             const bool moving = w.player->hipsSpeed >= 1.0f;
-            if (moving)
+            tumbled = tumbled || moving;
+            if (moving || !tumbled)
                 restStart = -1;
             else if (restStart < 0)
                 restStart = w.Now();
