@@ -3,6 +3,7 @@
 #include "app/common/AppFlags.h"
 #include "app/nagar/Launch.h"
 #include "content/Content.h"
+#include "content/ui/AppIcon.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     const FlagSize size = flags.GetSize("size", {ws.width, ws.height});
     ws.width = size.width;
     ws.height = size.height;
+    ws.icon = DrawAppIcon(64);
     std::string error;
     Window* window = Window::Open(runtime, ws, &error);
     if (!window) {

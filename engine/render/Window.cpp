@@ -64,6 +64,16 @@ Window* Window::Open(Runtime& runtime, const WindowSettings& settings, std::stri
     if (!impl->window)
         return fail(std::string("cannot open a window (") + SDL_GetError() +
                     "). Use nagar-sim for headless runs and screenshots.");
+    if (!settings.icon.empty()) {
+        // SDL copies the pixels; the surface only borrows ours for the call.
+        Image pixels = settings.icon;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            pixels.rgba.data(), pixels.width, pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (icon) {
+            SDL_SetWindowIcon(impl->window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     impl->context = SDL_GL_CreateContext(impl->window);
     if (!impl->context)
         return fail(std::string("cannot create an OpenGL 3.3 context (") + SDL_GetError() +

@@ -7,6 +7,7 @@
 
 #include "Renderer.h"
 
+#include "engine/base/Image.h"
 #include "engine/scene/FrameSystem.h"
 
 #include <functional>
@@ -29,6 +30,7 @@ struct WindowSettings {
     bool resizable = true;
     bool vSync = true;
     int targetFrameRate = 60; // used when vSync is off; <= 0: unlimited
+    Image icon;               // shown by the desktop for the window; empty: the system's default
 };
 
 class Window : public FrameSystem {
