@@ -1,7 +1,6 @@
 #include "app/nagar/Launch.h"
 
 #include "app/common/Version.h"
-#include "engine/input/Input.h"
 #include "engine/platform/SettingsStore.h"
 
 namespace nagar::app {
@@ -56,15 +55,6 @@ bool StartsFullScreen(const AppFlags& flags, const SettingsStore& settings) {
     if (flags.Has("fullscreen")) return true;
     if (flags.Has("windowed")) return false;
     return settings.GetInt(kFullScreenKey, 1) != 0;
-}
-
-DesktopKeys ReadDesktopKeys(const Input& input) {
-    DesktopKeys keys;
-    const bool alt = input.GetKey(Key::LeftAlt) || input.GetKey(Key::RightAlt);
-    const bool ctrl = input.GetKey(Key::LeftControl) || input.GetKey(Key::RightControl);
-    keys.toggleFullScreen = input.GetKeyDown(Key::F11) || (alt && input.GetKeyDown(Key::Return));
-    keys.quit = ctrl && input.GetKeyDown(Key::Q);
-    return keys;
 }
 
 } // namespace nagar::app

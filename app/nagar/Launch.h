@@ -1,6 +1,6 @@
 #pragma once
-// What nagar makes of its command line and of the desktop keys, apart from the window itself so
-// that both can be checked without a display.
+// What nagar makes of its command line, apart from the window so that it can be checked without
+// a display.
 
 #include "app/common/AppFlags.h"
 
@@ -9,7 +9,6 @@
 #include <string_view>
 
 namespace nagar {
-class Input;
 class SettingsStore;
 } // namespace nagar
 
@@ -35,12 +34,5 @@ Launch ReadCommandLine(int argc, const char* const* argv);
 // Full screen or a window at start: --fullscreen or --windowed for this run only, else the
 // stored choice, else full screen.
 bool StartsFullScreen(const AppFlags& flags, const SettingsStore& settings);
-
-// The keys every desktop game answers, read after the frame's input poll.
-struct DesktopKeys {
-    bool toggleFullScreen = false; // F11, or Enter with Alt held
-    bool quit = false;             // Ctrl+Q
-};
-DesktopKeys ReadDesktopKeys(const Input& input);
 
 } // namespace nagar::app

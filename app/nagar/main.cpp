@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
         return kExitNoDisplay;
     }
 
+    // F11 and Alt+Enter: the next start opens the same way.
+    window->onFullScreenToggled = [&settings](bool on) { settings.store.SetInt(kFullScreenKey, on ? 1 : 0); };
     // The window owns SDL's event queue and hands every event to the input layer.
     Input& input = runtime.AddService<Input>(&runtime, GameControls());
     input.SetTouchMode(flags.Has("touch"));
@@ -79,13 +81,6 @@ int main(int argc, char** argv) {
         runtime.Step(dt);
         if (!flags.Has("touch") && input.GetKeyDown(Key::Escape))
             input.SetRelativeMouseMode(!input.relativeMouseMode());
-        const DesktopKeys keys = ReadDesktopKeys(input);
-        if (keys.quit) break;
-        if (keys.toggleFullScreen) {
-            const bool fullScreen = !window->fullScreen();
-            window->SetFullScreen(fullScreen);
-            settings.store.SetInt(kFullScreenKey, fullScreen ? 1 : 0);
-        }
         window->WaitForNextFrame();
     }
     return kExitOk;

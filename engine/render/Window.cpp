@@ -13,6 +13,15 @@
 
 namespace nagar {
 
+WindowShortcut ShortcutForKeyDown(int sdlKey, int sdlMod) {
+    const bool ctrl = sdlMod & KMOD_CTRL, alt = sdlMod & KMOD_ALT, shift = sdlMod & KMOD_SHIFT;
+    if (sdlKey == SDLK_F11 && !ctrl && !alt) return WindowShortcut::ToggleFullScreen;
+    if ((sdlKey == SDLK_RETURN || sdlKey == SDLK_KP_ENTER) && alt && !ctrl)
+        return WindowShortcut::ToggleFullScreen;
+    if (sdlKey == SDLK_q && ctrl && !alt && !shift) return WindowShortcut::Quit;
+    return WindowShortcut::None;
+}
+
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -127,6 +136,21 @@ void Window::BeginFrame() {
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12 && !e.key.repeat &&
             !screenshotDirectory.empty())
             RequestScreenshot(screenshotDirectory + "/nagar-" + std::to_string(frames_) + ".png");
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+            switch (ShortcutForKeyDown(e.key.keysym.sym, e.key.keysym.mod)) {
+            case WindowShortcut::ToggleFullScreen: {
+                const bool on = !fullScreen();
+                SetFullScreen(on);
+                if (onFullScreenToggled) onFullScreenToggled(on);
+                break;
+            }
+            case WindowShortcut::Quit:
+                quit_ = true;
+                break;
+            case WindowShortcut::None:
+                break;
+            }
+        }
         for (auto& l : listeners_) l(&e);
     }
 }

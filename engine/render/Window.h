@@ -33,6 +33,12 @@ struct WindowSettings {
     Image icon;               // shown by the desktop for the window; empty: the system's default
 };
 
+// The keys every desktop game answers, decided from a key press and the modifiers SDL held at
+// that moment (so a chord typed inside one frame still counts): F11 or Alt+Enter toggles full
+// screen, Ctrl+Q quits. `sdlKey` is an SDL_Keycode, `sdlMod` its SDL_Keymod.
+enum class WindowShortcut { None, ToggleFullScreen, Quit };
+WindowShortcut ShortcutForKeyDown(int sdlKey, int sdlMod);
+
 class Window : public FrameSystem {
 public:
     Window();
@@ -57,6 +63,8 @@ public:
 
     void SetFullScreen(bool fullScreen);
     bool fullScreen() const;
+    // Called with the new state when the player toggles full screen from the keyboard.
+    std::function<void(bool fullScreen)> onFullScreenToggled;
     void SetVSync(bool on);
     void SetTargetFrameRate(int fps) { settings_.targetFrameRate = fps; }
     // Sleeps what is left of the frame when vertical sync is off and a target rate is set.

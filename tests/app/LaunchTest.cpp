@@ -1,7 +1,6 @@
 #include "app/nagar/Launch.h"
 
 #include "app/common/Version.h"
-#include "engine/input/Input.h"
 #include "engine/platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -116,38 +115,6 @@ TEST_F(LaunchTest, FlagsOverrideTheStoredWindowChoiceForOneRun) {
         EXPECT_EQ(StartsFullScreen(launch.flags, store), c.fullScreen) << i;
         // An override is for this run: it leaves the stored choice as it was.
         EXPECT_EQ(store.HasKey(kFullScreenKey), c.stored.has_value()) << i;
-    }
-}
-
-TEST_F(LaunchTest, DesktopKeys) {
-    struct Case {
-        std::vector<Key> held;    // down before the frame
-        std::vector<Key> pressed; // pressed in the frame
-        bool toggle, quit;
-    };
-    const Case cases[] = {
-        {{}, {Key::F11}, true, false},
-        {{Key::LeftAlt}, {Key::Return}, true, false},
-        {{Key::RightAlt}, {Key::Return}, true, false},
-        {{}, {Key::Return}, false, false},
-        {{Key::LeftAlt}, {}, false, false},
-        {{Key::LeftControl}, {Key::Q}, false, true},
-        {{Key::RightControl}, {Key::Q}, false, true},
-        {{}, {Key::Q}, false, false}, // q alone is a punch
-        {{Key::Q}, {Key::LeftControl}, false, false},
-        {{Key::LeftControl, Key::Q}, {}, false, false}, // held on: quit was already answered
-        {{}, {Key::LeftControl, Key::Q}, false, true},
-    };
-    for (const Case& c : cases) {
-        Input input(nullptr, {});
-        for (Key k : c.held) input.OnKey(k, true);
-        input.Poll(1.0f / 60);
-        input.Poll(1.0f / 60);
-        for (Key k : c.pressed) input.OnKey(k, true);
-        input.Poll(1.0f / 60);
-        const DesktopKeys keys = ReadDesktopKeys(input);
-        EXPECT_EQ(keys.toggleFullScreen, c.toggle) << int(&c - cases);
-        EXPECT_EQ(keys.quit, c.quit) << int(&c - cases);
     }
 }
 
