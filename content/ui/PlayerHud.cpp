@@ -1,5 +1,7 @@
 #include "PlayerHud.h"
 
+#include "HudLayout.h"
+
 #include "engine/base/Image.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -53,30 +55,11 @@ constexpr Color kAction{1.0f, 0.55f, 0.25f, 1}; // fire and punch
 constexpr Color kMove{0.45f, 0.8f, 1.0f, 1};    // jump, run
 constexpr Color kVehicleTint{0.55f, 0.95f, 0.6f, 1};
 
-ui::UiRect& Place(SceneObject& o, Vec2 anchor, Vec2 position, Vec2 size) {
-    ui::UiRect& r = o.AddComponent<ui::UiRect>();
-    r.anchorMin = r.anchorMax = anchor;
-    r.anchoredPosition = position;
-    r.sizeDelta = size;
-    return r;
-}
-
-SceneObject& Holder(Scene& scene, const char* name, SceneObject& parent) {
-    SceneObject& o = scene.CreateObject(name, &parent);
-    o.AddComponent<ui::UiRect>().SetStretch();
-    return o;
-}
+using hud::Holder;
+using hud::Place;
 
 void Label(Scene& scene, SceneObject& parent, const char* text, int fontSize) {
-    SceneObject& o = scene.CreateObject("Label", &parent);
-    o.AddComponent<ui::UiRect>().SetStretch();
-    ui::Text& t = o.AddComponent<ui::Text>();
-    t.text = text;
-    t.fontSize = fontSize;
-    t.alignment = ui::TextAnchor::MiddleCenter;
-    t.wrap = false;
-    t.color = kWhiteText;
-    t.raycastTarget = false;
+    hud::Label(scene, parent, text, fontSize, kWhiteText);
 }
 
 // A round button that holds `button` while pressed; anchored to a screen corner so it stays

@@ -1,5 +1,7 @@
 #include "WeaponHud.h"
 
+#include "HudLayout.h"
+
 #include "engine/base/Image.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -67,19 +69,7 @@ std::shared_ptr<const nagar::Image> Cross() {
     return img;
 }
 
-ui::UiRect& Place(SceneObject& o, Vec2 anchor, Vec2 position, Vec2 size) {
-    ui::UiRect& r = o.AddComponent<ui::UiRect>();
-    r.anchorMin = r.anchorMax = anchor;
-    r.anchoredPosition = position;
-    r.sizeDelta = size;
-    return r;
-}
-
-SceneObject& Stretched(Scene& scene, const char* name, SceneObject& parent) {
-    SceneObject& o = scene.CreateObject(name, &parent);
-    o.AddComponent<ui::UiRect>().SetStretch();
-    return o;
-}
+using hud::Place;
 
 // Short labels that fit a wheel button.
 constexpr const char* kLabels[11] = {"PISTOL",  "SNIPER",  "RIFLE", "SMG",   "FISTS", "MG",
@@ -96,7 +86,7 @@ WeaponHud BuildWeaponHud(Scene& scene, SceneObject& hudCanvas) {
     root.AddComponent<ui::Canvas>().sortingOrder = 10;
     hud.wheel = Ref<SceneObject>(root);
 
-    SceneObject& vignette = Stretched(scene, "Vignette", root);
+    SceneObject& vignette = hud::Holder(scene, "Vignette", root);
     ui::Image& v = vignette.AddComponent<ui::Image>();
     v.texture = Vignette();
     v.color = {0, 0, 0, 0};
@@ -104,7 +94,7 @@ WeaponHud BuildWeaponHud(Scene& scene, SceneObject& hudCanvas) {
     v.enabled = false;
     hud.vignette = Ref<ui::Image>(v);
 
-    SceneObject& green = Stretched(scene, "Green", root);
+    SceneObject& green = hud::Holder(scene, "Green", root);
     ui::Image& g = green.AddComponent<ui::Image>();
     g.color = {0.2f, 0.9f, 0.35f, 0.12f};
     g.raycastTarget = false;
@@ -151,14 +141,7 @@ WeaponHud BuildWeaponHud(Scene& scene, SceneObject& hudCanvas) {
         ui::Button& button = b.AddComponent<ui::Button>();
         button.colors.highlightedColor = {0.55f, 1.0f, 0.6f, 1};
         button.colors.pressedColor = {0.6f, 0.6f, 0.6f, 1};
-        SceneObject& label = Stretched(scene, "Label", b);
-        ui::Text& t = label.AddComponent<ui::Text>();
-        t.text = kLabels[i];
-        t.fontSize = 24;
-        t.alignment = ui::TextAnchor::MiddleCenter;
-        t.wrap = false;
-        t.color = {1, 1, 1, 1};
-        t.raycastTarget = false;
+        hud::Label(scene, b, kLabels[i], 24, {1, 1, 1, 1});
         hud.wheelButtons.emplace_back(button);
     }
 

@@ -24,9 +24,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace nagar::testing {
 
-inline std::shared_ptr<const AnimatorController> MinimalPlayerController() {
+// `layerStates` replaces the states of the layers it names (a gun's poses, say).
+inline std::shared_ptr<const AnimatorController>
+MinimalPlayerController(const std::map<int, std::vector<std::string>>& layerStates = {}) {
     AnimatorController c;
     c.name = "TestPlayer";
     for (const char* f : {"moveX", "moveY", "AimAngle"})
@@ -45,6 +51,10 @@ inline std::shared_ptr<const AnimatorController> MinimalPlayerController() {
             jump.length = 0.8f; // a jump's worth, then back to standing
             layer.states = {{"DoNoJump"}, jump};
             layer.transitions.push_back({"Jump", "DoNoJump", {}, true, 1.0f, 0.1f});
+        }
+        if (auto it = layerStates.find(i); it != layerStates.end()) {
+            layer.states.clear();
+            for (const std::string& name : it->second) layer.states.push_back({name});
         }
         c.layers.push_back(std::move(layer));
     }

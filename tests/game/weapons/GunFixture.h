@@ -12,8 +12,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "game/cameras/PlayerCamAnim.h"
 #include "game/cameras/FollowPlayerHead.h"
+#include "game/cameras/PlayerCamAnim.h"
 #include "game/player/PlayerDeath.h"
 #include "game/player/PlayerSpecialAbility.h"
 #include "game/weapons/PlayerGun.h"
@@ -26,31 +26,11 @@ namespace nagar::testing {
 
 // The player's layers with the poses and shots a gun asks for.
 inline std::shared_ptr<const AnimatorController> GunPlayerController() {
-    AnimatorController c;
-    c.name = "TestGunPlayer";
-    for (const char* f : {"moveX", "moveY", "AimAngle"})
-        c.parameters.push_back({f, AnimatorParameterType::Float});
-    for (const char* b : {"BikeMirror", "BikeLeg", "GetUpFromBack", "GetUpFromBelly"})
-        c.parameters.push_back({b, AnimatorParameterType::Bool});
-    for (int i = 0; i <= 10; ++i) {
-        AnimatorLayer layer;
-        layer.name = "Layer" + std::to_string(i);
-        layer.states.push_back({"Idle" + std::to_string(i)});
-        if (i == 0) layer.states.push_back({"Walking"});
-        if (i == 2) layer.states = {{"NoStand"}, {"stand_back"}, {"stand_front"}};
-        if (i == 3) layer.states = {{"NoAim"}, {"AimPistol"}, {"AimRifleAK"}, {"AIM"}};
-        if (i == 4)
-            layer.states = {{"NoGun"}, {"Shooting_pistol"}, {"Shooting_rifle"}, {"Throw"}, {"RPG_Reload"}};
-        if (i == 8) {
-            AnimatorState jump{"Jump"};
-            jump.length = 0.8f;
-            layer.states = {{"DoNoJump"}, jump};
-            layer.transitions.push_back({"Jump", "DoNoJump", {}, true, 1.0f, 0.1f});
-        }
-        if (i == 9) layer.states = {{"NoHoldGun"}, {"RifleIdle"}};
-        c.layers.push_back(std::move(layer));
-    }
-    return MakeController(std::move(c));
+    return MinimalPlayerController({{3,
+                                     {"NoAim", "AimPistol", "AimRifleAK", "AIM", "Shooting_pistol",
+                                      "Shooting_rifle", "Throw", "RPG_Reload"}},
+                                    {4, {"NoGun"}},
+                                    {9, {"NoHoldGun", "RifleIdle"}}});
 }
 
 inline std::shared_ptr<const AnimatorController> SlideController() {

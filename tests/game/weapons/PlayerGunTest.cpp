@@ -303,7 +303,7 @@ TEST_F(GunTest, TheRocketLauncherReloadsOnThePlayer) {
     Frames(1);
     gun->RPGgunShoot();
     Frames(1);
-    EXPECT_TRUE(player->_animator->IsInState(4, "RPG_Reload"));
+    EXPECT_TRUE(player->_animator->IsInState(PlayerGun::kAimLayer, "RPG_Reload"));
     EXPECT_FALSE(gun->DemoRPG->activeSelf());
 }
 
