@@ -1,6 +1,7 @@
 #include "FollowPlayerHead.h"
 
 #include "CameraSwitch.h"
+#include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
 #include "engine/base/MathUtil.h"
@@ -10,6 +11,7 @@
 #include "game/core/Tags.h"
 #include "game/player/CarriedGun.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/RagdollHelper.h"
 
 namespace nagar {
 
@@ -44,6 +46,11 @@ void FollowPlayerHead::ThirdPersonOn(bool on) {
 void FollowPlayerHead::OnEnable() { ThirdPersonOn(false); }
 void FollowPlayerHead::OnDisable() { ThirdPersonOn(true); }
 
+Transform* FollowPlayerHead::Head() const {
+    Animator* anim = player ? player->_animator.Get() : nullptr;
+    return anim ? anim->GetBoneTransform(HumanBodyBones::Head) : nullptr;
+}
+
 void FollowPlayerHead::LateTick() {
     if (!player) return;
     if (player->died) {
@@ -51,6 +58,46 @@ void FollowPlayerHead::LateTick() {
         return;
     }
     const float dt = time().delta;
+    Transform& t = transform();
+    Transform* head = Head();
+    // Down (falling, lying, getting up) the body leaves the root behind, and the root is put
+    // back under it as it gets up: the view rides on the head bone then, where it sat on the
+    // head when the fall began, so it neither hangs in the air nor jumps, whatever moves the
+    // head and in whichever order.
+    const bool bodyLeads =
+        player->loseControl || (player->ragdollHelper && player->ragdollHelper->ragdolled());
+    if (bodyLeads && head) {
+        if (t.parent() != head) {
+            if (!onHead_) {
+                // Shown while already down, with no place on the head recorded: its centre.
+                headOffset_ = {};
+                headTurn_ = Quat::Inverse(head->rotation()) * t.rotation();
+                onHead_ = true;
+            }
+            footParent_ = Ref<Transform>(t.parent());
+            t.SetParent(head);
+            easedHead_ = head->rotation();
+        }
+        // A ragdoll's head turns in jolts (and snaps to the animation's as it gets up): the view
+        // turns after it, quickly but smoothly, about the head's centre.
+        easedHead_ = EaseRotation(easedHead_, head->rotation(), kHeadTurnEase * dt);
+        const Quat lag = Quat::Inverse(head->rotation()) * easedHead_;
+        t.SetLocalPosition(lag * headOffset_);
+        t.SetLocalRotation(lag * headTurn_);
+        if (Camera* cam = GetComponent<Camera>())
+            cam->nearClipPlane = MoveTowards(cam->nearClipPlane, 0.3f, 5.0f * dt);
+        return;
+    }
+    if (head && t.parent() == head) t.SetParent(footParent_.Get()); // up again: back on the body
+    EasePose(dt);
+    if (head) {
+        headOffset_ = head->InverseTransformPoint(t.position());
+        headTurn_ = Quat::Inverse(head->rotation()) * t.rotation();
+        onHead_ = true;
+    }
+}
+
+void FollowPlayerHead::EasePose(float dt) {
     Vec3 pos = startPos_, rot = startRot_;
     float nearClip = 0.3f;
     bool move = true;

@@ -486,6 +486,51 @@ TEST(PlayerRagdollFall, ABodyFallingOutOfTheWorldComesBackOnTheGroundNearWhereIt
     }
 }
 
+struct ViewCase {
+    const char* name;
+    float dropFrom; // metres above the ground; 0: knocked over where it stands
+};
+
+TEST(PlayerRagdollFall, TheFirstPersonViewRidesTheHeadThroughTheFallAndTheGetUp) {
+    for (ViewCase c : {ViewCase{"knocked over", 0}, ViewCase{"a 10 m drop", 10}}) {
+        PlayerOnGround w;
+        w.Frames(2);
+        w.player->fpsCamera->SetActive(true);
+        w.Frames(30);
+        const Transform& view = w.player->fpsCamera->transform();
+        const Transform& head = *w.anim->GetBoneTransform(HumanBodyBones::Head);
+        const float onFoot = Vec3::Distance(view.position(), head.position());
+        if (c.dropFrom > 0)
+            w.player->transform().SetPosition(w.player->transform().position() + Vec3{0, c.dropFrom, 0});
+        else
+            w.player->loseControl = true;
+        ASSERT_TRUE(w.StepUntil([&] { return !w.player->controlable; }, 2.0f)) << c.name;
+        float worstGap = 0, worstJump = 0;
+        Vec3 lastView = view.position(), lastHead = head.position();
+        bool up = false;
+        for (int i = 0; i < int(20.0f / kStep) && !up; ++i) {
+            w.Frames(1);
+            up = w.player->controlable;
+            worstGap =
+                std::max(worstGap, std::fabs(Vec3::Distance(view.position(), head.position()) - onFoot));
+            // The view moves with the head, frame by frame: nothing but the head's own motion.
+            worstJump =
+                std::max(worstJump, Vec3::Distance(view.position() - lastView, head.position() - lastHead));
+            lastView = view.position();
+            lastHead = head.position();
+        }
+        ASSERT_TRUE(up) << c.name << ": never got up";
+        EXPECT_LT(worstGap, 0.1f) << c.name << ": the view left the head";
+        EXPECT_LT(worstJump, 0.1f) << c.name << ": the view jumped";
+        // Back on foot it settles to its own pose, without a jump either.
+        for (int i = 0; i < int(2.0f / kStep); ++i) {
+            const Vec3 before = view.position();
+            w.Frames(1);
+            EXPECT_LT(Vec3::Distance(view.position(), before), 0.1f) << c.name << ", on foot";
+        }
+    }
+}
+
 // --- death --------------------------------------------------------------------------------------------
 
 struct DeathCase {
