@@ -433,11 +433,22 @@ TEST_F(GunTest, RidingHidesTheWeaponButtons) {
     for (SceneObject* b : weaponButtons) EXPECT_FALSE(b->activeSelf());
 }
 
-TEST_F(GunTest, TheFirstPersonViewTakesTheShots) {
-    player->fpsCamera->SetActive(true);
-    EXPECT_EQ(gun->weaponCam.Get(), player->fpsCamera->GetComponent<Camera>());
-    player->fpsCamera->SetActive(false);
-    EXPECT_EQ(gun->weaponCam.Get(), camera);
+TEST_F(GunTest, ShotsLeaveFromWhicheverViewIsShown) {
+    SceneObject& carCam = scene.CreateObject("CarCam");
+    Camera& inside = carCam.AddChild("Inside").AddComponent<Camera>();
+    carCam.SetActive(false);
+    player->carCam = Ref<SceneObject>(carCam);
+    Camera* firstPerson = player->fpsCamera->GetComponent<Camera>();
+    const struct {
+        bool riding;
+        Camera* shots;
+    } presses[] = {{false, firstPerson}, {false, camera}, {true, &inside}, {true, camera}, {true, &inside}};
+    for (const auto& p : presses) {
+        player->ridingCar = p.riding;
+        script.Press("V");
+        Frames(3);
+        EXPECT_EQ(gun->weaponCam.Get(), p.shots) << "riding " << p.riding;
+    }
 }
 
 // --- bad data -----------------------------------------------------------------------------
