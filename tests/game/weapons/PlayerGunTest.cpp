@@ -97,6 +97,15 @@ TEST_F(GunTest, AFallClosesTheWheel) {
     EXPECT_FALSE(gun->showWheel) << "no wheel while falling";
 }
 
+TEST_F(GunTest, HoldingTheSlowMotionKeySlowsTime) {
+    script.SetKey(Key::C, true);
+    Frames(1);
+    EXPECT_FLOAT_EQ(rt.timeScale(), 0.1f);
+    script.SetKey(Key::C, false);
+    Frames(1);
+    EXPECT_FLOAT_EQ(rt.timeScale(), 0.1f) << "nothing here brings it back";
+}
+
 struct TimeScaleCase {
     bool open, abilityActive, dead;
     float expected; // starting from 0.5
