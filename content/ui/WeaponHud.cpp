@@ -43,7 +43,7 @@ std::shared_ptr<const nagar::Image> Vignette() {
 }
 
 // A ring of the given inner and outer radius (fractions of the half size).
-std::shared_ptr<const nagar::Image> Ring(int size, float inner, float outer, float alpha) {
+std::shared_ptr<const nagar::Image> Ring(int size, float inner, float outer, float shade, float alpha) {
     auto img = Canvas(size);
     const float c = (size - 1) * 0.5f;
     for (int y = 0; y < size; ++y)
@@ -51,7 +51,7 @@ std::shared_ptr<const nagar::Image> Ring(int size, float inner, float outer, flo
             const float d = std::hypot(x - c, y - c) / c;
             const float edge =
                 std::clamp((outer - d) * c, 0.0f, 1.0f) * std::clamp((d - inner) * c, 0.0f, 1.0f);
-            Put(*img, x, y, 0.1f, alpha * edge);
+            Put(*img, x, y, shade, alpha * edge);
         }
     return img;
 }
@@ -96,7 +96,7 @@ WeaponHud BuildWeaponHud(Scene& scene, SceneObject& hudCanvas) {
 
     SceneObject& green = hud::Holder(scene, "Green", root);
     ui::Image& g = green.AddComponent<ui::Image>();
-    g.color = {0.2f, 0.9f, 0.35f, 0.12f};
+    g.color = {0.2f, 0.9f, 0.35f, 0.16f};
     g.raycastTarget = false;
     g.enabled = false;
     hud.green = Ref<ui::Image>(g);
@@ -111,14 +111,14 @@ WeaponHud BuildWeaponHud(Scene& scene, SceneObject& hudCanvas) {
     SceneObject& back = scene.CreateObject("WheelBack", &root);
     Place(back, centre, {0, 0}, {900, 900});
     ui::Image& ring = back.AddComponent<ui::Image>();
-    ring.texture = Ring(256, 0.2f, 1.0f, 0.55f);
+    ring.texture = Ring(256, 0.2f, 1.0f, 0.1f, 0.55f);
     ring.raycastTarget = false;
     hud.back = Ref<ui::CanvasGroup>(group(back));
 
     SceneObject& buttons = scene.CreateObject("WheelButtons", &root);
     Place(buttons, centre, {0, 0}, {900, 900});
     hud.buttons = Ref<ui::CanvasGroup>(group(buttons));
-    const auto disc = Ring(128, 0.0f, 1.0f, 0.85f);
+    const auto disc = Ring(128, 0.0f, 1.0f, 0.3f, 0.85f); // light enough for a highlight to show
     for (int i = 0; i < 11; ++i) {
         // Headings clockwise from the top: slot 0 just right of the top, 7 just left of it.
         float heading = 0, radius = 350;
