@@ -188,6 +188,28 @@ TEST_F(ContactFixture, BodyWithTwoCollidersEntersAndLeavesAZoneOnce) {
     }
 }
 
+// The other way round: a zone built of two overlapping trigger boxes on one object is one zone
+// to the body passing through, and the body one visitor to it.
+TEST_F(ContactFixture, ZoneOfTwoTriggerCollidersIsEnteredAndLeftOnce) {
+    SceneObject& gate = scene->CreateObject("Gate");
+    for (float x : {-1.0f, 1.0f}) {
+        auto& box = gate.AddComponent<BoxCollider>();
+        box.SetSize({2.5f, 2, 2});
+        box.SetCenter({x, 0, 0});
+        box.SetTrigger(true);
+    }
+    auto& gateHeard = gate.AddComponent<Listener>();
+    SceneObject& ball = Mover("Ball", {-4, 0, 0}, 5);
+    auto& ballHeard = ball.AddComponent<Listener>();
+    Simulate(2.0f);
+    EXPECT_EQ(gateHeard.Folded(),
+              (std::vector<std::string>{"TriggerEnter:Ball", "TriggerStay:Ball", "TriggerExit:Ball"}));
+    EXPECT_EQ(ballHeard.Folded(),
+              (std::vector<std::string>{"TriggerEnter:Gate", "TriggerStay:Gate", "TriggerExit:Gate"}));
+    EXPECT_EQ(gateHeard.Count("TriggerStay:Ball"), ballHeard.Count("TriggerStay:Gate"));
+    EXPECT_GT(ball.transform().position().x, 3.0f);
+}
+
 TEST_F(ContactFixture, TriggerOnABodyFollowsItAndFindsStaticColliders) {
     SceneObject& wall = Box("Wall", {0, 0, 0}, {1, 4, 4}, 1, false);
     auto& wallHeard = wall.AddComponent<Listener>();
