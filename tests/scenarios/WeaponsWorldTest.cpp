@@ -9,6 +9,9 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/Runtime.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/InputBridge.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Controls.h"
 #include "game/core/Tags.h"
@@ -95,6 +98,37 @@ TEST_F(WeaponsWorld, TheWheelPicksTheRifleInSlowMotionAndItFiresIntoTheStreet) {
     EXPECT_GE(Count("shot", "2"), 8);
     EXPECT_EQ(Count("spawn", "BulletShell"), Count("shot", "2"));
     EXPECT_GT(Count("spawn", "WallImpact"), 0) << "the shots land on the street";
+}
+
+TEST_F(WeaponsWorld, AFingerOnAWheelButtonPicksItsWeapon) {
+    input.SetScreenSize({1920, 1080});
+    ui::ConnectUiToInput(rt, input);
+    script.Press(controls::WeaponWheel);
+    Seconds(0.1f);
+    ui::UiSystem* ui = rt.activeScene()->FindService<ui::UiSystem>();
+    ASSERT_NE(ui, nullptr);
+    // The UI counts pixels down from the top, the input up from the bottom.
+    auto fingerOn = [&](int weapon) {
+        ui->UpdateLayout();
+        const Vec2 c = gun->wheelButtons[size_t(weapon)]->GetComponent<ui::UiRect>()->screenRect().center();
+        return Vec2{c.x, 1080 - c.y};
+    };
+    const Vec2 at = fingerOn(PlayerGun::kShotgun);
+    script.TouchAt(0, at, TouchPhase::Began);
+    Seconds(0.05f);
+    script.TouchAt(0, at, TouchPhase::Ended);
+    Seconds(0.05f);
+    EXPECT_EQ(gun->weapon, PlayerGun::kShotgun);
+    EXPECT_FALSE(gun->showWheel);
+
+    // Closed, the wheel lets fingers through to the game.
+    Seconds(1.0f);
+    const Vec2 pistol = fingerOn(PlayerGun::kPistol);
+    script.TouchAt(1, pistol, TouchPhase::Began);
+    Seconds(0.05f);
+    script.TouchAt(1, pistol, TouchPhase::Ended);
+    Seconds(0.05f);
+    EXPECT_EQ(gun->weapon, PlayerGun::kShotgun);
 }
 
 TEST_F(WeaponsWorld, AGrenadeLeavesTheHand) {
