@@ -132,6 +132,31 @@ TEST_F(LimbIK, FeetLieFlatOnASlope) {
     }
 }
 
+// The probe lines, drawn on request along the very segments the feet are probed on.
+TEST_F(LimbIK, MarkersShowEachFootsProbeWhileAskedFor) {
+    BuiltHumanoid body = Character({0, 0, 0});
+    auto* ik = body.root->GetComponent<CleanIK>();
+    Run(kFrame);
+    EXPECT_FALSE(body.root->transform().Find("LeftFootProbe"));
+    ik->showMarkers = true;
+    Run(kFrame);
+    for (auto [name, foot] : {std::pair{"LeftFootProbe", body.leftFoot.Get()},
+                              std::pair{"RightFootProbe", body.rightFoot.Get()}}) {
+        SCOPED_TRACE(name);
+        Transform* marker = body.root->transform().Find(name);
+        ASSERT_TRUE(marker);
+        EXPECT_TRUE(marker->gameObject().activeInHierarchy());
+        Vec3 from, to;
+        ik->ProbeSegment(*foot, from, to);
+        EXPECT_LT(Vec3::Distance(marker->position(), (from + to) * 0.5f), 1e-3f);
+        EXPECT_NEAR(marker->lossyScale().y, Vec3::Distance(from, to), 1e-3f);
+        EXPECT_NEAR(Vec3::Distance(from, to), 1.5f * ik->legDistance + 0.25f, 1e-4f);
+    }
+    ik->showMarkers = false;
+    Run(kFrame);
+    EXPECT_FALSE(body.root->transform().Find("LeftFootProbe")->gameObject().activeSelf());
+}
+
 // Heights remembered from somewhere else (a teleport, a fall) never fold the capsule up.
 TEST_F(LimbIK, TheCapsuleNeverShrinksPastItsCaps) {
     BuiltHumanoid body = Character({0, 50, 0}); // nothing under the feet to measure again
