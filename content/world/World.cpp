@@ -56,6 +56,7 @@ void PlaceFallPatch(Scene& scene, const CityInfo& city) {
 // stand and warm a hand (the player reaches toward whatever is tagged "Fire").
 constexpr float kBarrelRadius = 0.3f;
 constexpr float kBarrelHeight = 0.9f;
+constexpr float kWarmthAboveRim = 0.3f;
 constexpr Vec3 kBarrelFromBench{2.6f, 0.0f, 0.3f};
 
 void PlaceFireBarrel(Scene& scene, const CityInfo& city) {
@@ -85,9 +86,14 @@ void PlaceFireBarrel(Scene& scene, const CityInfo& city) {
     shell.transform().SetLocalPosition({0, kBarrelHeight * 0.5f, 0});
     shell.AddComponent<MeshRenderer>(drum, rust);
 
+    // What a hand reaches toward: the warmth just above the flames, within a standing
+    // character's reach of the rim.
+    SceneObject& warmth = barrel.AddChild("Warmth");
+    warmth.SetTag(std::string(tags::Fire));
+    warmth.transform().SetLocalPosition({0, kBarrelHeight + kWarmthAboveRim, 0});
+
     // Particles leave along +Z: turned to rise from the open top.
     SceneObject& flames = barrel.AddChild("Flames");
-    flames.SetTag(std::string(tags::Fire));
     flames.transform().SetLocalPosition({0, kBarrelHeight, 0});
     flames.transform().SetLocalRotation(Quat::Euler(-90, 0, 0));
     flames.AddComponent<ParticleSystem>(ParticlePreset::Fire).shapeRadius = kBarrelRadius * 0.8f;

@@ -12,6 +12,7 @@
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Controls.h"
 #include "game/core/Tags.h"
+#include "game/player/HandIK.h"
 #include "game/player/PlayerControl.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,24 @@ TEST_F(WorldScene, TheFollowCameraStaysBehindAndAboveThePlayer) {
     EXPECT_LT(Vec3::Dot(cam - body, player->transform().forward()), 0.0f) << "behind";
     EXPECT_GT(cam.y, body.y + 1.0f) << "above";
     EXPECT_LT(Vec3::Distance(cam, body), 8.0f);
+}
+
+// The park's burning barrel: standing at it facing north, the player holds a hand out to it.
+TEST_F(WorldScene, ThePlayerWarmsAHandAtTheParksFire) {
+    SceneObject* fire = rt.activeScene()->FindWithTag(tags::Fire);
+    ASSERT_NE(fire, nullptr) << "a fire in the park";
+    const Vec3 flames = fire->transform().position();
+    const Vec3 beside = Vec3{flames.x - 0.25f, player->transform().position().y, flames.z - 0.62f};
+    player->transform().SetPositionAndRotation(beside, Quat::Identity());
+    player->slideX = 0;
+    player->moveDiraction = {};
+    Seconds(2.0f);
+    auto* hand = player->GetComponent<HandIK>();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->target.Get(), &fire->transform());
+    EXPECT_LT(hand->leftHitDist, HandIK::kReach);
+    EXPECT_FLOAT_EQ(hand->leftHandWeight, HandIK::kMaxWeight);
+    EXPECT_FALSE(player->loseControl) << "stands on the lawn beside the barrel";
 }
 
 // Every copy of the player, and the one the respawn builds, shares the sounds, meshes and
