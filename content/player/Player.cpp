@@ -47,6 +47,8 @@ namespace {
 void BuildPlayer(SceneObject& root) {
     root.SetTag(std::string(tags::Player));
     HumanoidLook look;
+    // The bones share the root's layer, which the player's own shots leave out.
+    look.ragdollLayer = layers::Player;
     look.body.shirtColour = {0.82f, 0.28f, 0.22f}; // a red shirt reads well against the pastel city
     look.body.trouserColour = {0.18f, 0.22f, 0.35f};
     AssetCache& assets = root.scene().runtime().assets();

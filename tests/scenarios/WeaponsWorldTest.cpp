@@ -131,6 +131,20 @@ TEST_F(WeaponsWorld, AFingerOnAWheelButtonPicksItsWeapon) {
     EXPECT_EQ(gun->weapon, PlayerGun::kShotgun);
 }
 
+TEST_F(WeaponsWorld, ShotsAimedDownPastThePlayerNeverHitTheirOwnBody) {
+    gun->SwitchWeapon(PlayerGun::kAssaultRifle);
+    script.Press(controls::Aim);
+    Seconds(0.3f);
+    PlayerControl* player = gun->gameObject().GetComponent<PlayerControl>();
+    player->slideY = -45.0f; // looking down at the pavement in front of the feet
+    Seconds(0.5f);
+    script.Hold(controls::Fire);
+    Seconds(1.0f);
+    EXPECT_GE(Count("shot", "2"), 8);
+    EXPECT_EQ(Count("spawn", "BloodImpact"), 0);
+    EXPECT_EQ(Count("spawn", "WallImpact"), Count("shot", "2")) << "every shot meets the ground";
+}
+
 TEST_F(WeaponsWorld, AGrenadeLeavesTheHand) {
     gun->SwitchWeapon(PlayerGun::kGrenade);
     script.Press(controls::Aim);
