@@ -3,6 +3,8 @@
 #include "HudLayout.h"
 
 #include "engine/base/Image.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -10,7 +12,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/OnScreenControls.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TouchControl.h"
 #include "engine/ui/UiRect.h"
+#include "engine/ui/UiSystem.h"
 #include "game/core/Controls.h"
 
 #include <algorithm>
@@ -81,9 +85,20 @@ SceneObject& RoundButton(Scene& scene, const Look& look, SceneObject& parent, co
 
 } // namespace
 
+bool TouchControlsWanted(const Input* input) {
+    return input == nullptr || input->touchMode() || input->touchSeen();
+}
+
+void MarkTouchControl(SceneObject& control) {
+    if (!control.GetComponent<ui::TouchControl>()) control.AddComponent<ui::TouchControl>();
+}
+
 PlayerHud BuildPlayerHud(Scene& scene) {
     const Look look;
     PlayerHud hud;
+    // Asked at every layout, so the first touch already lands on the control it reveals.
+    scene.Service<ui::UiSystem>().SetTouchControlsRule(
+        [&runtime = scene.runtime()] { return TouchControlsWanted(runtime.FindService<Input>()); });
     SceneObject& canvas = scene.CreateObject("Canvas");
     canvas.SetLayer(5); // "UI"
     canvas.AddComponent<ui::Canvas>();
@@ -197,6 +212,11 @@ PlayerHud BuildPlayerHud(Scene& scene) {
         hud.vehicle = Ref<SceneObject>(vehicle);
         hud.bikeCanvas = Ref<ui::CanvasGroup>(group);
     }
+
+    for (Ref<SceneObject>* control :
+         {&hud.butts[0], &hud.butts[1], &hud.joystick, &hud.enteringVehicle, &hud.vehicle})
+        MarkTouchControl(**control);
+    for (Ref<SceneObject>& control : hud.controlButts) MarkTouchControl(*control);
     return hud;
 }
 

@@ -14,6 +14,7 @@
 
 namespace nagar {
 
+class Input;
 class Scene;
 class SceneObject;
 
@@ -40,5 +41,14 @@ struct PlayerHud {
 };
 
 PlayerHud BuildPlayerHud(Scene& scene);
+
+// Touch controls. The joystick and the buttons for thumbs show when the game is played by touch
+// (touch mode, or once a finger has touched the screen) and stay out of the way for keyboard,
+// mouse and gamepad play; the health bar and the other HUD parts always show. Whatever else hides
+// or shows a control (the view-button hold, the riding canvas) still applies on top.
+// No input layer at all (a bare UI scene) counts as touch: everything shows.
+bool TouchControlsWanted(const Input* input);
+// Marks `control` (and what is under it) as a touch control of the scene's HUD.
+void MarkTouchControl(SceneObject& control);
 
 } // namespace nagar

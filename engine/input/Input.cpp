@@ -314,6 +314,7 @@ const Input::TouchTrack* Input::FindTrack(int fingerId) const {
 
 void Input::OnTouch(int fingerId, Vec2 position, TouchPhase phase) {
     if (!Finite(position)) return;
+    if (phase == TouchPhase::Began) touchSeen_ = true;
     position = Bounded(position, kMaxPixels);
     TouchTrack* live = LiveTrack(fingerId);
     if (phase == TouchPhase::Began && !live) {

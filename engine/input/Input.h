@@ -115,6 +115,8 @@ public:
     // Desktop as a phone (`--touch`): the SDL source turns the mouse into finger 0.
     void SetTouchMode(bool on) { touchMode_ = on; }
     bool touchMode() const { return touchMode_; }
+    // Whether a finger has come down since the input started (in touch mode the mouse counts).
+    bool touchSeen() const { return touchSeen_; }
 
     Vec2 screenSize() const { return screenSize_; }
     // Sizes that are not a positive number of pixels up to kMaxPixels are ignored.
@@ -227,6 +229,7 @@ private:
     float wheelSincePoll_ = 0.0f, frameWheel_ = 0.0f;
     bool relativeMouseMode_ = false;
     bool touchMode_ = false;
+    bool touchSeen_ = false;
     bool pointerOverUi_ = false;
     std::function<bool(Vec2)> uiHitTest_;
     Vec2 screenSize_{1920.0f, 1080.0f};

@@ -10,6 +10,7 @@
 #include "Image.h"
 #include "PointerEvents.h"
 #include "Text.h"
+#include "TouchControl.h"
 #include "UiRect.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
@@ -84,6 +85,7 @@ void UiSystem::QueueTap(Vec2 position, int pointerId) {
 // --- layout -------------------------------------------------------------------------------
 
 void UiSystem::UpdateLayout() {
+    touchControlsShown_ = touchControlsShown();
     raycastOrder_.clear();
     drawOrder_.clear();
     std::vector<Canvas*> roots;
@@ -107,6 +109,8 @@ void UiSystem::UpdateLayout() {
 
 void UiSystem::Visit(SceneObject& object, const Node& parent) {
     if (!object.activeInHierarchy() || object.destroyed()) return;
+    if (const TouchControl* t = object.GetComponent<TouchControl>(); t && t->enabled && !touchControlsShown_)
+        return;
     Node n = parent;
     const bool isRoot = object.GetComponent<Canvas>() && !HasCanvasAbove(object);
     const Vec3& ls = object.transform().localScale();

@@ -17,6 +17,7 @@
 #include "engine/scene/FrameSystem.h"
 #include "engine/scene/Ref.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
     bool IsPointerOverUi(int pointerId) const;
     bool IsPointOverUi(Vec2 screen) const { return RaycastTop(screen) != nullptr; }
 
+    // Whether subtrees marked TouchControl take part, asked at every layout; no rule: they do.
+    void SetTouchControlsRule(std::function<bool()> shown) { touchControlsRule_ = std::move(shown); }
+    bool touchControlsShown() const { return !touchControlsRule_ || touchControlsRule_(); }
+
     // The scene's selected control (highlighted from code or by a gamepad).
     Selectable* selected() const { return selected_.Get(); }
     void SetSelected(Selectable* s) { selected_ = Ref<Selectable>(s); }
@@ -91,6 +96,8 @@ private:
     std::vector<Ref<Graphic>> drawOrder_;
     Ref<Selectable> selected_;
     DrawList2D drawList_;
+    std::function<bool()> touchControlsRule_;
+    bool touchControlsShown_ = true; // the rule's answer at the last layout
 };
 
 } // namespace nagar::ui

@@ -3,6 +3,7 @@
 
 #include "content/ui/PlayerHud.h"
 
+#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
@@ -14,9 +15,11 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiSystem.h"
+#include "game/core/Controls.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -131,6 +134,67 @@ TEST_F(HudFixture, JoystickDragPushesTheStickAxes) {
     scene.Step(0.02f);
     EXPECT_NEAR(ui::OnScreenControlsOf(scene).GetAxis("Vertical"), 1.0f, 1e-3f);
     EXPECT_NEAR(ui::OnScreenControlsOf(scene).GetAxis("Horizontal"), 0.0f, 1e-3f);
+}
+
+// Touch controls show for touch play only; the health bar always; hiding the whole HUD (the
+// view-button hold) still hides everything.
+TEST(HudTouchControls, ShowOnlyWhenPlayedByTouch) {
+    struct Case {
+        const char* name;
+        bool input;     // an input layer (the game, nagar-sim) or none (a bare UI scene)
+        bool touchMode; // --touch
+        bool touch;     // a finger comes down on the joystick after the first frame
+        bool hudHidden; // the view-button hold hid the HUD canvas
+        bool shown;     // the joystick and the buttons
+    };
+    const Case cases[] = {
+        {"keyboard, mouse or gamepad", true, false, false, false, false},
+        {"a touch", true, false, true, false, true},
+        {"--touch from the start", true, true, false, false, true},
+        {"no input layer", false, false, false, false, true},
+        {"--touch with the HUD hidden", true, true, false, true, false},
+        {"keyboard with the HUD hidden", true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Runtime rt;
+        Scene& scene = rt.CreateScene("Fixture");
+        PlayerHud hud = BuildPlayerHud(scene);
+        ui::UiSystem& ui = scene.Service<ui::UiSystem>();
+        // Where the controls sit, from a layout that has them.
+        scene.Step(0.02f);
+        const ui::Rect stick = hud.joystick->GetComponent<ui::UiRect>()->screenRect();
+        const ui::Rect jump = scene.Find("JumpButton")->GetComponent<ui::UiRect>()->screenRect();
+        const ui::Rect health = hud.healthBar->GetComponent<ui::UiRect>()->screenRect();
+
+        if (c.input) rt.AddService<Input>(&rt, GameControls()).SetTouchMode(c.touchMode);
+        if (c.hudHidden) hud.canvas->SetActive(false);
+        scene.Step(0.02f);
+        if (c.touch) {
+            // The first finger already lands on the control it reveals.
+            rt.FindService<Input>()->OnTouch(0, {stick.center().x, 1080 - stick.center().y},
+                                             TouchPhase::Began);
+            ui.QueuePointer({1, stick.center(), ui::PointerPhase::Down});
+            scene.Step(0.02f);
+            ui.QueuePointer({1, stick.center() + Vec2{0, -300}, ui::PointerPhase::Move});
+            scene.Step(0.02f);
+            EXPECT_NEAR(ui::OnScreenControlsOf(scene).GetAxis("Vertical"), 1.0f, 1e-3f);
+        }
+        ui.UpdateLayout();
+        ui.BuildDrawList();
+        auto drawnAt = [&](const ui::Rect& r) {
+            for (const Quad2D& q : ui.drawList().quads)
+                if (std::abs(q.x0 - r.xMin) < 0.5f && std::abs(q.y0 - r.yMin) < 0.5f &&
+                    std::abs(q.x1 - r.xMax) < 0.5f && std::abs(q.y1 - r.yMax) < 0.5f)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(drawnAt(stick), c.shown) << "the joystick";
+        EXPECT_EQ(drawnAt(jump), c.shown) << "the jump button";
+        EXPECT_EQ(ui.IsPointOverUi(stick.center()), c.shown) << "a hidden control catches no pointer";
+        EXPECT_EQ(ui.IsPointOverUi(jump.center()), c.shown);
+        EXPECT_EQ(drawnAt(health), !c.hudHidden) << "the health bar";
+    }
 }
 
 // The HUD drawn over a plain scene; NAGAR_SHOT_DIR keeps the picture to look at.
