@@ -17,12 +17,41 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <unordered_map>
 
 namespace nagar {
 namespace {
 
 constexpr double kMaxDrift = 0.15; // seconds the device may wander before it is moved back
+
+// With no sound card OpenAL Soft and ALSA each print a page of their own errors; the game says it
+// in one line instead. OpenAL Soft reads its log level once, at its first call, so it is set
+// before (unless the player set it, to see why). ALSA's error handler is process-wide: it is
+// silenced only while the device opens, through the same libasound that OpenAL Soft loads.
+class QuietDeviceOpening {
+public:
+    QuietDeviceOpening() {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        alsa_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (alsa_) setHandler_ = reinterpret_cast<SetHandler>(dlsym(alsa_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(&Silent);
+    }
+    ~QuietDeviceOpening() {
+        if (setHandler_) setHandler_(nullptr); // ALSA's own handler again
+        if (alsa_) dlclose(alsa_);
+    }
+    QuietDeviceOpening(const QuietDeviceOpening&) = delete;
+    QuietDeviceOpening& operator=(const QuietDeviceOpening&) = delete;
+
+private:
+    using Handler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                             ...);
+    using SetHandler = int (*)(Handler);
+    static void Silent(const char*, int, const char*, int, const char*, ...) {}
+    void* alsa_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
 
 Vec3 ToAl(const Vec3& v) { return {v.x, v.y, -v.z}; }
 
@@ -102,10 +131,13 @@ AudioDevice::AudioDevice(Mode mode) {
         return;
     }
     auto impl = std::make_unique<Impl>();
-    impl->device = alcOpenDevice(nullptr);
+    {
+        QuietDeviceOpening quiet;
+        impl->device = alcOpenDevice(nullptr);
+    }
     if (!impl->device) {
-        status_ = "no sound device; running silent";
-        LogInfo("audio: " + status_);
+        status_ = "no sound device: running silent";
+        LogInfo(status_);
         return;
     }
     impl->context = alcCreateContext(impl->device, nullptr);

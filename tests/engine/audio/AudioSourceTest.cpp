@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace nagar {
 namespace {
@@ -248,6 +251,36 @@ TEST(AudioDevice, NoDeviceRunsTheSameAndTheSwitchTurnsSoundOff) {
         EXPECT_NEAR(looped.time(), 0.05f, 1e-3f);
     }
     unsetenv("ALSOFT_DRIVERS");
+}
+
+// With no sound card the libraries underneath would print a page of errors; the player sees one
+// line. Forcing the ALSA output shows it on any machine without a card; with one it opens quietly.
+TEST(AudioDevice, OpeningWithoutACardSaysSoInOneLine) {
+    setenv("ALSOFT_DRIVERS", "alsa", 1);
+    std::FILE* captured = std::tmpfile();
+    ASSERT_TRUE(captured);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    dup2(fileno(captured), 2);
+    LogCapture log;
+    bool open = false;
+    {
+        AudioDevice device;
+        open = device.isOpen();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    unsetenv("ALSOFT_DRIVERS");
+    std::rewind(captured);
+    std::string printed;
+    for (int c; (c = std::fgetc(captured)) != EOF;) printed += char(c);
+    std::fclose(captured);
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("AL lib"), std::string::npos) << printed;
+    if (!open) {
+        EXPECT_TRUE(log.Contains("no sound device: running silent"));
+    }
 }
 
 } // namespace
