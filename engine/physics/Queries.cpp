@@ -26,9 +26,18 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
                  bool closest)
         : world(w), from(from), to(to), mask(mask), triggers(t), closestOnly(closest) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        Record* r = WorldImpl::RecordOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        Record* r = WorldImpl::RecordOf(o);
         if (!r || r->colliders.empty()) return false;
-        if (r->kind != RecordKind::Body) return QueryAccepts(*r->colliders[0], mask, triggers);
+        if (r->kind == RecordKind::Body) return true;
+        if (!QueryAccepts(*r->colliders[0], mask, triggers)) return false;
+        // Bullet casts rays at a box as at any convex shape, by an iterative method whose error
+        // grows with the box: over the city's kilometre-wide ground it hit the top tens of
+        // centimetres high, or missed it from a few centimetres above. Boxes get an exact test.
+        if (o->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const_cast<RayCollector*>(this)->HitBox(*o); // the results are ours to fill
+            return false;
+        }
         return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& res, bool normalInWorld) override {
@@ -39,15 +48,52 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
         btVector3 n = normalInWorld
                           ? res.m_hitNormalLocal
                           : res.m_collisionObject->getWorldTransform().getBasis() * res.m_hitNormalLocal;
-        float f = res.m_hitFraction;
+        Add(c, res.m_hitFraction, n, res.m_collisionObject);
+        return m_closestHitFraction;
+    }
+    // The segment against the box in the box's frame, slab by slab.
+    void HitBox(const btCollisionObject& o) {
+        const btVector3 half =
+            static_cast<const btBoxShape*>(o.getCollisionShape())->getHalfExtentsWithMargin();
+        const btTransform& t = o.getWorldTransform();
+        const btVector3 a = t.invXform(ToBt(from)), d = t.invXform(ToBt(to)) - a;
+        btScalar enter = 0, leave = 1;
+        int axis = -1;
+        btScalar side = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(d[i]) < btScalar(1e-12)) {
+                if (a[i] < -half[i] || a[i] > half[i]) return; // parallel, outside the slab
+                continue;
+            }
+            btScalar t0 = (-half[i] - a[i]) / d[i], t1 = (half[i] - a[i]) / d[i];
+            btScalar s = -1; // in through the face on the minus side
+            if (t0 > t1) {
+                std::swap(t0, t1);
+                s = 1;
+            }
+            if (t0 > enter) {
+                enter = t0;
+                axis = i;
+                side = s;
+            }
+            leave = std::min(leave, t1);
+            if (enter > leave) return;
+        }
+        if (axis < 0) return; // starts inside: not reported, like any collider a ray starts in
+        Collider* c = world.ColliderOf(&o, 0);
+        if (!c || !QueryAccepts(*c, mask, triggers)) return;
+        btVector3 n(0, 0, 0);
+        n[axis] = side;
+        Add(c, float(enter), t.getBasis() * n, &o);
+    }
+    void Add(Collider* c, float f, const btVector3& n, const btCollisionObject* o) {
         auto it = std::find_if(hits.begin(), hits.end(), [&](const Hit& h) { return h.collider == c; });
         if (it == hits.end())
             hits.push_back({c, f, FromBt(n).Normalized()});
         else if (f < it->fraction)
             *it = {c, f, FromBt(n).Normalized()};
         if (closestOnly) m_closestHitFraction = std::min(m_closestHitFraction, f);
-        m_collisionObject = res.m_collisionObject;
-        return m_closestHitFraction;
+        m_collisionObject = o;
     }
     struct Hit {
         Collider* collider;

@@ -159,5 +159,35 @@ TEST_F(QueryTest, MeshColliderStaticAndConvex) {
     Simulate(0.1f);
 }
 
+struct ProbeCase {
+    Vec3 size;    // of the ground box, whose top is at 0
+    float height; // where the ray starts above it
+};
+
+TEST_F(QueryTest, ARayDownOntoAVastFlatBoxFindsItsTopExactlyFromAnyHeight) {
+    // The city's ground is one box kilometres wide and two metres deep; probes from a lying
+    // body's hips start a few centimetres above it.
+    const ProbeCase cases[] = {
+        {{2000, 2, 2000}, 500},  {{2000, 2, 2000}, 2},     {{2000, 2, 2000}, 0.5f}, {{2000, 2, 2000}, 0.34f},
+        {{2000, 2, 2000}, 0.1f}, {{2000, 2, 2000}, 0.02f}, {{40, 1, 40}, 0.1f},     {{4000, 0.2f, 30}, 0.05f},
+    };
+    for (const ProbeCase& c : cases) {
+        Runtime rt;
+        Scene& s = rt.CreateScene("Probe");
+        SceneObject& ground = s.CreateObject("Ground");
+        ground.transform().SetPosition({0, -c.size.y * 0.5f, 0});
+        ground.AddComponent<BoxCollider>().SetSize(c.size);
+        for (float x : {0.0f, 3.7f, c.size.x * 0.45f}) {
+            RaycastHit hit;
+            ASSERT_TRUE(s.Service<PhysicsWorld>().Raycast({x, c.height, 1.3f}, Vec3::Down(), &hit, 1000.0f))
+                << c.size.x << " m box, from " << c.height << " m at x " << x;
+            EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f)
+                << c.size.x << " m box, from " << c.height << " m at x " << x;
+            EXPECT_NEAR(hit.distance, c.height, 1e-3f)
+                << c.size.x << " m box, from " << c.height << " m at x " << x;
+        }
+    }
+}
+
 } // namespace
 } // namespace nagar::test
