@@ -374,8 +374,9 @@ bool PlayerControl::WalkableGroundAt(float x, float z, Vec3* ground) const {
 
 bool PlayerControl::SolidGroundAt(float x, float z, Vec3* ground) const {
     if (!WalkableGroundAt(x, z, ground)) return false;
-    // A body's length around at about the same height: not a ledge, a post or a kerb's edge.
-    for (Vec3 d : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
+    // Ground a body's length all around at about the same height: a limp body dropped here does
+    // not roll off a ledge, a post or a kerb's edge.
+    for (Vec3 d : {Vec3{2, 0, 0}, Vec3{-2, 0, 0}, Vec3{0, 0, 2}, Vec3{0, 0, -2}}) {
         Vec3 g;
         if (!WalkableGroundAt(x + d.x, z + d.z, &g) || std::fabs(g.y - ground->y) > 0.5f) return false;
     }
@@ -413,7 +414,7 @@ void PlayerControl::CatchFallOutOfWorld() {
             (WalkableGroundAt(p.x, p.z, &g) ? hitAt : miss) = mid;
         }
         // In from the edge until the ground around is whole, so the body does not roll off.
-        for (float at = hitAt + 1.0f; !found; at += 2.0f) {
+        for (float at = hitAt + 2.0f; !found; at += 2.0f) {
             const Vec3 p = fell + way * std::min(at, span);
             found = SolidGroundAt(p.x, p.z, &ground);
             if (at >= span || at > hitAt + 200.0f) break;
