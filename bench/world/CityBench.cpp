@@ -77,12 +77,12 @@ void BM_CityFrame(benchmark::State& state) {
     cam.SetTag("MainCamera");
     cam.AddComponent<Camera>().farClipPlane = 1400;
     if (state.range(0) == 0) {
-        const Vec3 kerb = info->parkedCarSpot;
+        const Vec3 kerb = info->layout->parkedCarSpot;
         cam.transform().SetPosition(kerb + Vec3{-2, 1.7f, -4.5f});
         cam.transform().LookAt(kerb + Vec3{100, 1.0f, -4.5f});
     } else {
         cam.transform().SetPosition(info->overviewPoint);
-        cam.transform().LookAt(info->playerStart + Vec3{60, 0, 120});
+        cam.transform().LookAt(info->layout->playerStart + Vec3{60, 0, 120});
     }
     scene.Step(0.02f);
     Renderer renderer(runtime);

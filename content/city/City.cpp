@@ -431,16 +431,6 @@ void BuildGround(CityBuild& cb, Scene& scene) {
     info.seed = cb.seed;
     info.layout = cb.layout;
     info.palette = MakeCityPalette(cb.seed);
-    info.playerStart = city.playerStart;
-    info.playerStartYaw = city.playerStartYaw;
-    info.parkedCarSpot = city.parkedCarSpot;
-    info.parkedCarYaw = city.parkedCarYaw;
-    info.motorbikeSpot = city.motorbikeSpot;
-    info.motorbikeYaw = city.motorbikeYaw;
-    info.streets = city.streets;
-    info.land = city.land;
-    info.roads = city.roads;
-    info.junctions = city.junctions;
     Bounds park{}, downtown{};
     bool havePark = false, haveDowntown = false;
     for (const BlockPlan& b : city.blocks) {
@@ -586,7 +576,7 @@ void PlanCityScene(SceneBuild& build) {
         SceneObject& cam = scene.CreateObject("Overview Camera");
         cam.SetTag("MainCamera");
         cam.transform().SetPosition(info->overviewPoint);
-        cam.transform().LookAt(info->playerStart + Vec3{60, 0, 120});
+        cam.transform().LookAt(info->layout->playerStart + Vec3{60, 0, 120});
         Camera& camera = cam.AddComponent<Camera>();
         camera.farClipPlane = 1400;
         camera.fieldOfView = 55;

@@ -26,25 +26,14 @@ struct CityInfo {
     uint64_t seed = 0;
     bool complete = false; // every slice has run
 
-    // The game's opening: on the market plaza, facing the kerb spot of a parked car, with a
-    // motorbike a few metres away. Yaw in degrees (0 along +Z).
-    Vec3 playerStart;
-    float playerStartYaw = 0;
-    Vec3 parkedCarSpot;
-    float parkedCarYaw = 0;
-    Vec3 motorbikeSpot;
-    float motorbikeYaw = 0;
+    // The plan the city is built from, set by the first slice: the game's opening (the player's
+    // start facing a parked car's kerb spot, a motorbike near by; yaw in degrees, 0 along +Z),
+    // the streets and the land, the road network's stretches and junctions (see RoadPlan for
+    // where the lane centre lines run), the blocks and the water's edge.
+    std::shared_ptr<const CityLayout> layout;
 
     // Places later content is added to.
     Vec3 marketPlaza, parkCentre, fairgroundPlaza, downtownCentre, overviewPoint;
-    GroundRect streets; // the road grid out to the outer road edges
-    GroundRect land;    // all ground on layer 0 (the grid, promenades and the open land)
-
-    // The road network's geometry: stretches between junctions with their lane layout (see
-    // RoadPlan for where the lane centre lines run), and the junctions.
-    std::vector<RoadPlan> roads;
-    std::vector<JunctionPlan> junctions;
-    std::shared_ptr<const CityLayout> layout;
     CityPalette palette;
 
     // Filled by the slices, for reports and benchmarks.

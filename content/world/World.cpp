@@ -28,7 +28,7 @@ void PlaceFallPatch(Scene& scene, const CityInfo& city) {
     SceneObject& patch = scene.CreateObject("FallPatch");
     patch.SetTag(std::string(tags::LoseControl));
     patch.SetLayer(layers::Trigger); // off the ground probes' layers 0 and 2
-    patch.transform().SetPosition(city.playerStart + kFallPatchFromStart);
+    patch.transform().SetPosition(city.layout->playerStart + kFallPatchFromStart);
     BoxCollider& volume = patch.AddComponent<BoxCollider>();
     volume.SetSize(kFallPatchSize);
     volume.SetCenter({0, kFallPatchSize.y * 0.5f, 0});
@@ -111,8 +111,9 @@ void PlanWorld(SceneBuild& build) {
     build.Add("look", [](Scene& scene) { SetupCityLook(scene); });
     build.Add("fall patch", [city](Scene& scene) { PlaceFallPatch(scene, *city); });
     build.Add("fire barrel", [city](Scene& scene) { PlaceFireBarrel(scene, *city); });
-    build.Add("player",
-              [city](Scene& scene) { PlacePlayer(scene, city->playerStart, city->playerStartYaw); });
+    build.Add("player", [city](Scene& scene) {
+        PlacePlayer(scene, city->layout->playerStart, city->layout->playerStartYaw);
+    });
 }
 
 void RegisterWorld(Runtime& runtime) {

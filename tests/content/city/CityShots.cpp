@@ -36,17 +36,18 @@ int main(int argc, char** argv) {
         Vec3 lookAt;
         bool night;
     };
-    const Vec3 eye = info->playerStart + Vec3{0, 1.7f, 0};
-    const Vec3 kerb = info->parkedCarSpot;
+    const Vec3 eye = info->layout->playerStart + Vec3{0, 1.7f, 0};
+    const Vec3 kerb = info->layout->parkedCarSpot;
     Vec3 pond = info->parkCentre;
     for (const BlockPlan& b : info->layout->blocks)
         if (b.hasPond) pond = b.pond.Centre();
     const Shot shots[] = {
         {"city-park", pond + Vec3{-24, 1.9f, -20}, pond + Vec3{0, 0, 0}, false},
-        {"city-start", eye, info->parkedCarSpot + Vec3{0, 0.8f, 0}, false},
+        {"city-start", eye, info->layout->parkedCarSpot + Vec3{0, 0.8f, 0}, false},
         {"city-street", kerb + Vec3{-2, 1.7f, -4.5f}, kerb + Vec3{100, 1.0f, -4.5f}, false},
-        {"city-above", info->overviewPoint, info->playerStart + Vec3{60, 0, 120}, false},
-        {"city-top", info->playerStart + Vec3{0, 150, -40}, info->playerStart + Vec3{0, 0, 60}, false},
+        {"city-above", info->overviewPoint, info->layout->playerStart + Vec3{60, 0, 120}, false},
+        {"city-top", info->layout->playerStart + Vec3{0, 150, -40},
+         info->layout->playerStart + Vec3{0, 0, 60}, false},
         {"city-night", kerb + Vec3{-2, 1.7f, -4.5f}, kerb + Vec3{100, 1.0f, -4.5f}, true},
     };
     RenderSettings& settings = RenderWorld::Of(scene).settings;

@@ -119,27 +119,27 @@ TEST(CityGenerator, BuildsInSeveralSlicesAndFillsTheInfo) {
     ASSERT_GE(build.slices().size(), 3u);
     build.slices()[0].run(scene);
     EXPECT_FALSE(info->complete);
-    EXPECT_FALSE(info->roads.empty());
+    EXPECT_FALSE(info->layout->roads.empty());
     for (size_t i = 1; i < build.slices().size(); ++i) build.slices()[i].run(scene);
     EXPECT_TRUE(info->complete);
-    EXPECT_GE(info->streets.width(), 600.0f);
-    EXPECT_GE(info->streets.depth(), 600.0f);
+    EXPECT_GE(info->layout->streets.width(), 600.0f);
+    EXPECT_GE(info->layout->streets.depth(), 600.0f);
     EXPECT_GT(info->renderers, 0);
     EXPECT_EQ(info->objects, int(scene.objectCount()));
 }
 
 TEST_F(CityTest, GroundUnderThePlayersFirstStepsAndAlongTheStreets) {
-    EXPECT_TRUE(GroundBelow(info_->playerStart, "player start"));
-    EXPECT_TRUE(GroundBelow(info_->parkedCarSpot, "parked car"));
-    EXPECT_TRUE(GroundBelow(info_->motorbikeSpot, "motorbike"));
+    EXPECT_TRUE(GroundBelow(info_->layout->playerStart, "player start"));
+    EXPECT_TRUE(GroundBelow(info_->layout->parkedCarSpot, "parked car"));
+    EXPECT_TRUE(GroundBelow(info_->layout->motorbikeSpot, "motorbike"));
     // Every lane of every road, at both ends (the crossings) and in the middle.
-    for (const RoadPlan& r : info_->roads)
+    for (const RoadPlan& r : info_->layout->roads)
         for (int lane = 0; lane < r.lanesEachWay; ++lane)
             for (float t : {0.02f, 0.5f, 0.98f}) {
                 EXPECT_TRUE(GroundBelow(LaneCentre(r, true, lane, t), "lane"));
                 EXPECT_TRUE(GroundBelow(LaneCentre(r, false, lane, t), "lane"));
             }
-    for (const JunctionPlan& j : info_->junctions) EXPECT_TRUE(GroundBelow(j.centre, "junction"));
+    for (const JunctionPlan& j : info_->layout->junctions) EXPECT_TRUE(GroundBelow(j.centre, "junction"));
     // Pavements beside each road and the park's paths.
     for (const BlockPlan& b : info_->layout->blocks) {
         const Vec3 c = b.pad.Centre();
@@ -170,18 +170,18 @@ TEST_F(CityTest, AWalkerStepsUpTheKerbFromTheCarToTheStart) {
     // From beside the parked car's spot, across the kerb, onto the plaza where the player starts.
     SceneObject& walker = scene_->CreateObject("Walker");
     walker.SetLayer(layers::Player);
-    const Vec3 from = info_->parkedCarSpot + Vec3{2.5f, 0.05f, 0};
+    const Vec3 from = info_->layout->parkedCarSpot + Vec3{2.5f, 0.05f, 0};
     walker.transform().SetPosition(from);
     auto& mover = walker.AddComponent<CharacterMover>();
     mover.height = 1.8f;
     mover.radius = 0.3f;
     mover.centre = {0, 0.9f, 0};
-    const Vec3 to{from.x, 0, info_->playerStart.z};
+    const Vec3 to{from.x, 0, info_->layout->playerStart.z};
     for (int i = 0; i < 200 && walker.transform().position().z > to.z; ++i) mover.Move({0, -0.05f, -0.05f});
     for (int i = 0; i < 10; ++i) mover.Move({0, -0.05f, 0});
     const Vec3 end = walker.transform().position();
     EXPECT_LE(end.z, to.z + 0.05f) << "stopped at the kerb";
-    EXPECT_NEAR(end.y, info_->playerStart.y, 0.05f);
+    EXPECT_NEAR(end.y, info_->layout->playerStart.y, 0.05f);
     EXPECT_TRUE(mover.isGrounded());
     scene_->Destroy(walker);
 }
@@ -194,8 +194,9 @@ TEST_F(CityTest, NoBuildingStandsOnARoadOrAPavement) {
         ++buildings;
         const Vec3 centre = o.transform().position() + c->center(), half = c->size() * 0.5f;
         const GroundRect box{centre.x - half.x, centre.z - half.z, centre.x + half.x, centre.z + half.z};
-        for (const RoadPlan& r : info_->roads) ASSERT_FALSE(box.Overlaps(r.area)) << o.name() << " on a road";
-        for (const JunctionPlan& j : info_->junctions)
+        for (const RoadPlan& r : info_->layout->roads)
+            ASSERT_FALSE(box.Overlaps(r.area)) << o.name() << " on a road";
+        for (const JunctionPlan& j : info_->layout->junctions)
             ASSERT_FALSE(box.Overlaps(j.area)) << o.name() << " on a junction";
         bool insideAPavementRing = false;
         for (const BlockPlan& b : info_->layout->blocks)
@@ -209,27 +210,27 @@ TEST_F(CityTest, NoBuildingStandsOnARoadOrAPavement) {
 }
 
 TEST_F(CityTest, TheStartFacesAFreeKerbSpotWithNothingInTheWay) {
-    const Vec3 eye = info_->playerStart + Vec3{0, 1.0f, 0};
-    const Vec3 car = info_->parkedCarSpot + Vec3{0, 1.0f, 0};
+    const Vec3 eye = info_->layout->playerStart + Vec3{0, 1.0f, 0};
+    const Vec3 car = info_->layout->parkedCarSpot + Vec3{0, 1.0f, 0};
     EXPECT_FALSE(physics().CheckSphere(eye, 0.5f, LayerMask({layers::Default})));
     EXPECT_FALSE(physics().CheckSphere(car, 0.9f, LayerMask({layers::Default})));
-    EXPECT_FALSE(
-        physics().CheckSphere(info_->motorbikeSpot + Vec3{0, 0.8f, 0}, 0.6f, LayerMask({layers::Default})));
+    EXPECT_FALSE(physics().CheckSphere(info_->layout->motorbikeSpot + Vec3{0, 0.8f, 0}, 0.6f,
+                                       LayerMask({layers::Default})));
     EXPECT_FALSE(physics().Linecast(eye, car, nullptr, LayerMask({layers::Default})));
     // Facing the car: the start yaw points at it.
-    const Vec3 facing = Quat::Euler(0, info_->playerStartYaw, 0) * Vec3::Forward();
+    const Vec3 facing = Quat::Euler(0, info_->layout->playerStartYaw, 0) * Vec3::Forward();
     const Vec3 toCar = (car - eye).Normalized();
     EXPECT_GT(Vec3::Dot(facing, Vec3{toCar.x, 0, toCar.z}.Normalized()), 0.95f);
     EXPECT_LT(Vec3::Distance(eye, car), 12.0f);
     // The car's spot is on a road, the player on the market plaza block.
     bool onRoad = false;
-    for (const RoadPlan& r : info_->roads)
-        onRoad |= r.area.Contains(info_->parkedCarSpot.x, info_->parkedCarSpot.z);
+    for (const RoadPlan& r : info_->layout->roads)
+        onRoad |= r.area.Contains(info_->layout->parkedCarSpot.x, info_->layout->parkedCarSpot.z);
     EXPECT_TRUE(onRoad);
     bool onPlaza = false;
     for (const BlockPlan& b : info_->layout->blocks)
         onPlaza |= b.district == District::MarketPlaza &&
-                   b.inner.Contains(info_->playerStart.x, info_->playerStart.z);
+                   b.inner.Contains(info_->layout->playerStart.x, info_->layout->playerStart.z);
     EXPECT_TRUE(onPlaza);
 }
 
@@ -242,8 +243,8 @@ TEST_F(CityTest, WaterOnTwoSidesIsTaggedOnItsLayerAndNotGroundForTheProbe) {
         auto* trigger = w->GetComponent<BoxCollider>();
         ASSERT_NE(trigger, nullptr);
         EXPECT_TRUE(trigger->isTrigger());
-        west |= w->transform().position().x < info_->streets.minX;
-        south |= w->transform().position().z < info_->streets.minZ;
+        west |= w->transform().position().x < info_->layout->streets.minX;
+        south |= w->transform().position().z < info_->layout->streets.minZ;
     }
     EXPECT_TRUE(west);
     EXPECT_TRUE(south);
@@ -254,7 +255,7 @@ TEST_F(CityTest, WaterOnTwoSidesIsTaggedOnItsLayerAndNotGroundForTheProbe) {
 }
 
 TEST_F(CityTest, LanesRunOnTheRightOfTheCentreLineWithinTheRoad) {
-    for (const RoadPlan& r : info_->roads) {
+    for (const RoadPlan& r : info_->layout->roads) {
         EXPECT_FLOAT_EQ(r.width, r.avenue ? 14.0f : 9.0f);
         EXPECT_EQ(r.lanesEachWay, r.avenue ? 2 : 1);
         const Vec3 dir = (r.end - r.start).Normalized();
@@ -294,8 +295,8 @@ TEST(CityGenerator, SmallerGridsKeepTheirDistrictsAndStart) {
         ASSERT_TRUE(info->complete) << blocks;
         EXPECT_EQ(info->layout->blocks.size(), size_t(blocks * blocks));
         RaycastHit hit;
-        EXPECT_TRUE(scene.Service<PhysicsWorld>().Raycast(info->playerStart + Vec3{0, 2, 0}, Vec3::Down(),
-                                                          &hit, 4, kGroundProbeMask))
+        EXPECT_TRUE(scene.Service<PhysicsWorld>().Raycast(info->layout->playerStart + Vec3{0, 2, 0},
+                                                          Vec3::Down(), &hit, 4, kGroundProbeMask))
             << blocks;
     }
 }
