@@ -800,7 +800,11 @@ void Animator::SolveIK() {
         const Goal& g = goals_[size_t(limb.goal)];
         Transform *upper = bone(limb.upper), *middle = bone(limb.middle), *end = bone(limb.end);
         if (!upper || !middle || !end) continue;
-        if (g.positionWeight > 0.0f)
+        if (g.positionWeight > 0.0f && !g.position.IsFinite())
+            nonFinite_.Refused(
+                "SetIKPosition", [this] { return "Animator on '" + gameObject().name() + "'"; },
+                "goal " + ValueText(g.position));
+        else if (g.positionWeight > 0.0f)
             SolveTwoBoneIK(*upper, *middle, *end,
                            TwoBoneGoal{g.position, g.positionWeight, g.hint, g.hintWeight,
                                        root.forward() * limb.bendForward});

@@ -11,6 +11,7 @@
 
 #include "AnimatorController.h"
 #include "HumanBones.h"
+#include "engine/base/NonFinite.h"
 #include "engine/scene/Component.h"
 
 #include <array>
@@ -222,6 +223,7 @@ private:
     std::vector<Vec3> cachePosition_;
     std::vector<uint8_t> cacheReady_;
     mutable std::vector<std::string> warned_;
+    NonFiniteLog nonFinite_;
 };
 
 } // namespace nagar

@@ -6,6 +6,7 @@
 // position while enabled; a position written from outside (a knock-back, a teleport) is taken
 // as a Warp at the next crowd update. Disabling the agent drops its path and stops it where it is.
 
+#include "engine/base/NonFinite.h"
 #include "engine/base/Vec.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/scene/Component.h"
@@ -71,6 +72,8 @@ private:
     bool parked_ = false;
     bool registered_ = false;
     bool warnedOffMesh_ = false;
+    NonFiniteLog nonFinite_;
+    void Refuse(std::string_view site, const std::string& what);
     int crowdIndex_ = -1;
     int crowdMode_ = 0;       // what the crowd was asked: 0 nothing, 1 follow the target, 2 halt
     uint64_t targetRef_ = 0;  // polygon of the destination's nearest point

@@ -130,7 +130,10 @@ void NavMesh::Impl::Update(std::vector<NavAgent*>& agents, const NavCrowdSetting
                      (a.transform().position() - a.written_).SqrMagnitude() > 1e-6f;
         if (moved) RemoveFromCrowd(a);
         if (a.crowdIndex_ < 0) {
-            if (!feet.IsFinite()) continue;
+            if (!feet.IsFinite()) {
+                a.Refuse("the crowd", "position " + ValueText(feet));
+                continue;
+            }
             Vec3 nearest;
             if (!NearestPoint(feet, extents, nullptr, nearest)) {
                 a.onMesh_ = false;
@@ -311,8 +314,17 @@ void NavAgent::ClearPathState() {
     status_ = NavPathStatus::Complete;
 }
 
+void NavAgent::Refuse(std::string_view site, const std::string& what) {
+    nonFinite_.Refused(
+        site, [this] { return "NavAgent on '" + gameObject().name() + "'"; }, what);
+}
+
 bool NavAgent::SetDestination(const Vec3& target) {
-    if (!registered_ || !target.IsFinite()) return false;
+    if (!target.IsFinite()) {
+        Refuse("SetDestination", "destination " + ValueText(target));
+        return false;
+    }
+    if (!registered_) return false;
     destination_ = target;
     requestPending_ = true;
     arrived_ = false;

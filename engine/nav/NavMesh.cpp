@@ -241,7 +241,13 @@ int NavMesh::polygonCount() const { return impl_->polygons; }
 
 bool NavMesh::SamplePosition(const Vec3& point, float maxDistance, NavMeshHit* hit) const {
     if (hit) *hit = {};
-    if (!point.IsFinite() || !(maxDistance >= 0) || !built()) return false;
+    if (!point.IsFinite() || std::isnan(maxDistance)) {
+        impl_->nonFinite.Refused(
+            "SamplePosition", [] { return std::string("NavMesh"); },
+            "point " + ValueText(point) + " within " + ValueText(maxDistance));
+        return false;
+    }
+    if (!(maxDistance >= 0) || !built()) return false;
     float range = std::min(maxDistance, 1e5f);
     Vec3 nearest;
     if (!impl_->NearestPoint(point, {range, range, range}, nullptr, nearest)) return false;

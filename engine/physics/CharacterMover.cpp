@@ -178,7 +178,13 @@ ColliderShapeDesc CharacterMover::Describe() const {
 }
 
 uint32_t CharacterMover::Move(const Vec3& motion) {
-    if (!motion.IsFinite() || !isActiveAndEnabled()) return kCollidedNone;
+    if (!isActiveAndEnabled()) return kCollidedNone;
+    if (!motion.IsFinite()) {
+        nonFinite_.Refused(
+            "Move", [this] { return "CharacterMover on '" + gameObject().name() + "'"; },
+            "motion " + ValueText(motion));
+        return kCollidedNone;
+    }
     PhysicsWorld& front = scene().Service<PhysicsWorld>();
     WorldImpl& w = front.impl();
     if (height != builtHeight_ || radius != builtRadius_ || centre != builtCentre_) {

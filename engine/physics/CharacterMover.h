@@ -5,6 +5,7 @@
 // It never collides with bodies on its own hierarchy (its ragdoll bones).
 
 #include "Collider.h"
+#include "engine/base/NonFinite.h"
 
 #include <cstdint>
 
@@ -43,6 +44,7 @@ private:
     Vec3 velocity_;
     float builtHeight_ = -1, builtRadius_ = -1;
     Vec3 builtCentre_;
+    NonFiniteLog nonFinite_;
 };
 
 } // namespace nagar

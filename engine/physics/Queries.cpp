@@ -111,8 +111,14 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
 std::vector<RaycastHit> CastRay(WorldImpl& w, const Vec3& origin, const Vec3& direction, float maxDistance,
                                 uint32_t mask, QueryTriggers triggers, bool closestOnly) {
     std::vector<RaycastHit> out;
+    if (!origin.IsFinite() || !direction.IsFinite() || std::isnan(maxDistance)) {
+        w.Refuse(closestOnly ? "Raycast" : "RaycastAll", "ray from " + ValueText(origin) + " along " +
+                                                             ValueText(direction) + " for " +
+                                                             ValueText(maxDistance));
+        return out;
+    }
     Vec3 d = Dir(direction);
-    if (d == Vec3{} || !(maxDistance > 0) || !origin.IsFinite()) return out;
+    if (d == Vec3{} || !(maxDistance > 0)) return out;
     float len = std::min(maxDistance, kFar);
     Vec3 to = origin + d * len;
     w.Sync();
@@ -199,7 +205,7 @@ void PhysicsWorld::Animate(float) {
 Vec3 PhysicsWorld::gravity() const { return FromBt(impl_->world->getGravity()); }
 
 void PhysicsWorld::SetGravity(const Vec3& g) {
-    if (!g.IsFinite()) return;
+    if (!g.IsFinite()) return impl_->Refuse("SetGravity", "gravity " + ValueText(g));
     impl_->world->setGravity(ToBt(g));
     for (Record* r : impl_->bodiesByDepth)
         if (r->body->useGravity()) {
@@ -263,8 +269,13 @@ bool PhysicsWorld::Linecast(const Vec3& start, const Vec3& end, RaycastHit* hit,
 
 bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, RaycastHit* hit,
                               float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+    if (!origin.IsFinite() || !direction.IsFinite() || std::isnan(maxDistance) || !std::isfinite(radius)) {
+        impl_->Refuse("SphereCast", "sphere of radius " + ValueText(radius) + " from " + ValueText(origin) +
+                                        " along " + ValueText(direction) + " for " + ValueText(maxDistance));
+        return false;
+    }
     Vec3 d = Dir(direction);
-    if (d == Vec3{} || !(maxDistance > 0) || !(radius > 0) || !origin.IsFinite()) return false;
+    if (d == Vec3{} || !(maxDistance > 0) || !(radius > 0)) return false;
     float len = std::min(maxDistance, kFar);
     btSphereShape sphere(radius);
     btTransform from = ToBt(origin, Quat{}), to = ToBt(origin + d * len, Quat{});
@@ -285,7 +296,11 @@ bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& dire
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, uint32_t layerMask,
                                                    QueryTriggers triggers) {
     std::vector<Collider*> out;
-    if (!(radius > 0) || !centre.IsFinite()) return out;
+    if (!centre.IsFinite() || !std::isfinite(radius)) {
+        impl_->Refuse("OverlapSphere", "sphere of radius " + ValueText(radius) + " at " + ValueText(centre));
+        return out;
+    }
+    if (!(radius > 0)) return out;
     btSphereShape sphere(radius);
     for (auto& p : impl_->Overlaps(sphere, ToBt(centre, Quat{}), [&](Collider&c, const Record&) {
              return QueryAccepts(c, layerMask, triggers);

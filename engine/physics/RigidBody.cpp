@@ -90,8 +90,13 @@ Vec3 RigidBody::velocity() const {
     return FromBt(rb->getLinearVelocity());
 }
 
+void RigidBody::Refuse(std::string_view site, const std::string& what) {
+    nonFinite_.Refused(
+        site, [this] { return "RigidBody on '" + gameObject().name() + "'"; }, what);
+}
+
 void RigidBody::SetVelocity(const Vec3& v) {
-    if (!v.IsFinite()) return;
+    if (!v.IsFinite()) return Refuse("SetVelocity", "velocity " + ValueText(v));
     storedVelocity_ = v;
     if (btRigidBody* rb = BulletOf(*this); rb && !isKinematic_) {
         rb->setLinearVelocity(ToBt(v));
@@ -111,7 +116,7 @@ Vec3 RigidBody::angularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(const Vec3& w) {
-    if (!w.IsFinite()) return;
+    if (!w.IsFinite()) return Refuse("SetAngularVelocity", "angular velocity " + ValueText(w));
     storedAngularVelocity_ = w;
     if (btRigidBody* rb = BulletOf(*this); rb && !isKinematic_) {
         rb->setAngularVelocity(ToBt(w));
@@ -129,7 +134,7 @@ Vec3 RigidBody::centerOfMass() const {
 }
 
 void RigidBody::SetCenterOfMass(const Vec3& local) {
-    if (!local.IsFinite()) return;
+    if (!local.IsFinite()) return Refuse("SetCenterOfMass", "centre of mass " + ValueText(local));
     if (customCenterOfMass_ && centerOfMass_ == local) return;
     customCenterOfMass_ = true;
     centerOfMass_ = local;
@@ -167,7 +172,7 @@ Quat RigidBody::rotation() const {
 }
 
 void RigidBody::AddForce(const Vec3& f, ForceMode mode) {
-    if (!f.IsFinite()) return;
+    if (!f.IsFinite()) return Refuse("AddForce", "force " + ValueText(f));
     switch (mode) {
     case ForceMode::Force:
         pending_.force += f;
@@ -187,7 +192,7 @@ void RigidBody::AddForce(const Vec3& f, ForceMode mode) {
 void RigidBody::AddRelativeForce(const Vec3& f, ForceMode mode) { AddForce(rotation() * f, mode); }
 
 void RigidBody::AddTorque(const Vec3& t, ForceMode mode) {
-    if (!t.IsFinite()) return;
+    if (!t.IsFinite()) return Refuse("AddTorque", "torque " + ValueText(t));
     switch (mode) {
     case ForceMode::Force:
         pending_.torque += t;
@@ -219,7 +224,8 @@ void RigidBody::AddTorque(const Vec3& t, ForceMode mode) {
 void RigidBody::AddRelativeTorque(const Vec3& t, ForceMode mode) { AddTorque(rotation() * t, mode); }
 
 void RigidBody::AddForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceMode mode) {
-    if (!f.IsFinite() || !worldPoint.IsFinite()) return;
+    if (!f.IsFinite() || !worldPoint.IsFinite())
+        return Refuse("AddForceAtPosition", "force " + ValueText(f) + " at " + ValueText(worldPoint));
     AddForce(f, mode);
     Vec3 torque = Vec3::Cross(worldPoint - worldCenterOfMass(), f);
     if (mode == ForceMode::Force || mode == ForceMode::Impulse)
@@ -230,7 +236,11 @@ void RigidBody::AddForceAtPosition(const Vec3& f, const Vec3& worldPoint, ForceM
 
 void RigidBody::AddExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier,
                                   ForceMode mode) {
-    if (!std::isfinite(force) || !centre.IsFinite() || !(radius > 0)) return;
+    if (!std::isfinite(force) || !centre.IsFinite() || std::isnan(radius) || !std::isfinite(upwardsModifier))
+        return Refuse("AddExplosionForce", "explosion " + ValueText(force) + " at " + ValueText(centre) +
+                                               ", radius " + ValueText(radius) + ", lift " +
+                                               ValueText(upwardsModifier));
+    if (!(radius > 0)) return;
     Vec3 com = worldCenterOfMass();
     Vec3 from = centre - Vec3::Up() * upwardsModifier;
     Vec3 d = com - from;
@@ -242,13 +252,13 @@ void RigidBody::AddExplosionForce(float force, const Vec3& centre, float radius,
 }
 
 void RigidBody::MovePosition(const Vec3& p) {
-    if (!p.IsFinite()) return;
+    if (!p.IsFinite()) return Refuse("MovePosition", "position " + ValueText(p));
     pending_.hasMove = true;
     pending_.movePosition = p;
 }
 
 void RigidBody::MoveRotation(const Quat& q) {
-    if (!q.IsFinite()) return;
+    if (!q.IsFinite()) return Refuse("MoveRotation", "rotation " + ValueText(q));
     pending_.hasTurn = true;
     pending_.moveRotation = q.Normalized();
 }

@@ -3,6 +3,7 @@
 // body of their own. Forces added at any time accumulate and apply in the next physics step.
 
 #include "Collider.h"
+#include "engine/base/NonFinite.h"
 #include "engine/base/Quat.h"
 
 namespace nagar {
@@ -120,6 +121,8 @@ private:
     };
     Pending pending_;
     Vec3 storedVelocity_, storedAngularVelocity_;
+    NonFiniteLog nonFinite_;
+    void Refuse(std::string_view site, const std::string& what);
 
     float mass_ = 1.0f;
     bool isKinematic_ = false;

@@ -2,6 +2,7 @@
 // Inside the navigation layer only: the Recast/Detour side of NavMesh. Never included by a
 // public header.
 
+#include "engine/base/NonFinite.h"
 #include "engine/nav/NavMesh.h"
 
 #include <array>
@@ -45,6 +46,8 @@ struct CrowdDeleter {
 struct NavMesh::Impl {
     Impl();
     ~Impl();
+
+    NonFiniteLog nonFinite; // the mesh's queries
 
     nav::Geometry added;    // AddBox / AddTriangles, kept across builds
     nav::Geometry geometry; // what the current build uses

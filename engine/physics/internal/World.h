@@ -2,6 +2,7 @@
 // Internal to engine/physics: the world's records over Bullet. Only the physics sources
 // include this; no public header does.
 
+#include "engine/base/NonFinite.h"
 #include "engine/base/Quat.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -137,6 +138,11 @@ struct WorldImpl {
     std::vector<Record*> bodiesByDepth;
     bool topologyDirty = false;
     bool depthOrderDirty = true;
+    NonFiniteLog nonFinite; // queries and gravity; bodies keep their own
+    void Refuse(std::string_view site, const std::string& what) {
+        nonFinite.Refused(
+            site, [] { return std::string("PhysicsWorld"); }, what);
+    }
     uint64_t layerVersion = 0;
     std::set<PairKey> ignoredPairs;
     std::map<PairKey, PairState> pairs;

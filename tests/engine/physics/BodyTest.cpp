@@ -1,6 +1,9 @@
 #include "PhysicsFixture.h"
+#include "engine/base/Log.h"
+#include "engine/physics/CharacterMover.h"
 
 #include <cmath>
+#include <functional>
 
 namespace nagar::test {
 namespace {
@@ -352,6 +355,99 @@ TEST_F(BodyTest, ContinuousCollisionSettingsAreCheckedAndCopied) {
         EXPECT_EQ(b.ccdMotionThreshold(), 0.0f) << threshold << " " << radius << ": off";
         EXPECT_EQ(b.ccdSweptSphereRadius(), 0.0f) << threshold << " " << radius << ": off";
     }
+}
+
+} // namespace
+} // namespace nagar::test
+
+namespace nagar::test {
+namespace {
+
+// A NaN or infinity handed to a body, a mover or a query is ignored, so the simulation stays
+// sound, and each call site says so once per object: the fault upstream shows in the log
+// without a line every frame.
+TEST_F(BodyTest, NonFiniteInputIsRefusedAndLoggedOncePerCallSiteAndObject) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    Ground();
+    SceneObject& a = Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+    SceneObject& b = Box("Barrel", {4, 0.5f, 0}, {1, 1, 1});
+    SceneObject& walker = scene->CreateObject("Walker");
+    walker.transform().SetPosition({-4, 0.1f, 0});
+    CharacterMover& mover = walker.AddComponent<CharacterMover>();
+    Simulate(0.5f); // at rest on the ground
+    struct Case {
+        const char* site;
+        std::function<void(RigidBody&)> call;
+    };
+    const Case cases[] = {
+        {"SetVelocity",
+         [&](RigidBody& r) {
+             r.SetVelocity({nan, 0, 0});
+         }},
+        {"SetAngularVelocity",
+         [&](RigidBody& r) {
+             r.SetAngularVelocity({0, inf, 0});
+         }},
+        {"SetCenterOfMass",
+         [&](RigidBody& r) {
+             r.SetCenterOfMass({0, 0, -inf});
+         }},
+        {"AddForce",
+         [&](RigidBody& r) {
+             r.AddForce({0, nan, 0}, ForceMode::Impulse);
+         }},
+        {"AddTorque",
+         [&](RigidBody& r) {
+             r.AddTorque({nan, 0, 0});
+         }},
+        {"AddForceAtPosition",
+         [&](RigidBody& r) {
+             r.AddForceAtPosition({0, 10, 0}, {nan, 0, 0});
+         }},
+        {"AddExplosionForce",
+         [&](RigidBody& r) {
+             r.AddExplosionForce(nan, {0, 0, 0}, 5);
+         }},
+        {"MovePosition",
+         [&](RigidBody& r) {
+             r.MovePosition({0, inf, 0});
+         }},
+        {"MoveRotation",
+         [&](RigidBody& r) {
+             r.MoveRotation({nan, 0, 0, 1});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.site);
+        LogCapture log;
+        const Vec3 before = a.transform().position();
+        for (int i = 0; i < 3; ++i) {
+            c.call(*a.GetComponent<RigidBody>());
+            c.call(*b.GetComponent<RigidBody>());
+            Simulate(0.1f);
+        }
+        EXPECT_TRUE(a.transform().position().IsFinite());
+        EXPECT_LT(Vec3::Distance(a.transform().position(), before), 0.01f) << "nothing reached the body";
+        EXPECT_TRUE(a.GetComponent<RigidBody>()->velocity().IsFinite());
+        ASSERT_EQ(log.Lines().size(), 2u) << "one line for each body";
+        EXPECT_TRUE(log.Contains(std::string("'Crate': ") + c.site + " ignored a non-finite"));
+        EXPECT_TRUE(log.Contains(std::string("'Barrel': ") + c.site + " ignored a non-finite"));
+    }
+
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(world.Raycast({nan, 5, 0}, Vec3::Down()));
+        EXPECT_FALSE(world.SphereCast({0, 5, 0}, 0.5f, {0, -1, nan}));
+        EXPECT_TRUE(world.OverlapSphere({0, 0.5f, 0}, inf).empty());
+        world.SetGravity({0, -inf, 0});
+        EXPECT_EQ(mover.Move({nan, 0, 0}), 0u);
+    }
+    EXPECT_EQ(world.gravity(), (Vec3{0, -9.81f, 0}));
+    EXPECT_TRUE(walker.transform().position().IsFinite());
+    EXPECT_EQ(log.Lines().size(), 5u);
+    for (const char* site : {"PhysicsWorld: Raycast", "PhysicsWorld: SphereCast",
+                             "PhysicsWorld: OverlapSphere", "PhysicsWorld: SetGravity", "'Walker': Move"})
+        EXPECT_TRUE(log.Contains(site)) << site;
 }
 
 } // namespace
