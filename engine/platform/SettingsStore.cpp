@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -29,6 +27,9 @@ namespace {
 constexpr const char* kFileName = "settings.json";
 constexpr const char* kTempSuffix = ".tmp";
 constexpr const char* kBadSuffix = ".bad";
+// The game writes a few hundred bytes; a file past this is not one of ours, and parsing it could
+// cost gigabytes.
+constexpr uint64_t kMaxFileBytes = 1u << 20;
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -127,20 +128,46 @@ SettingsStore::SettingsStore(fs::path dataDir)
 }
 
 void SettingsStore::Load() {
-    std::error_code ec;
-    if (!fs::exists(filePath_, ec) && !ec) return; // first run: defaults, nothing to say
-
     const fs::path badPath = filePath_.string() + kBadSuffix;
     std::string problem;
     std::string text;
-    {
-        std::ifstream in(filePath_, std::ios::binary);
-        if (!in) {
-            problem = "cannot be opened";
-        } else {
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            if (in.bad()) problem = "cannot be read";
+    // Read by hand: the streams throw on a read error (a folder, a failing disk) and would read
+    // a device or a huge file to the end. Non-blocking, so a pipe in its place cannot hang us.
+    const int fd = ::open(filePath_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return; // first run: defaults, nothing to say
+        problem = "cannot be opened (" + ErrnoText(errno) + ")";
+    } else {
+        struct stat st {};
+        const bool statOk = ::fstat(fd, &st) == 0;
+        if (statOk && !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            // Not ours to move: a folder may hold anything. Saving fails, and says so, until it goes.
+            LogWarning("settings: " + filePath_.string() + " is " +
+                       (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") +
+                       ", not a settings file; started with default settings");
+            return;
         }
+        if (statOk && uint64_t(st.st_size) > kMaxFileBytes) {
+            problem = "is " + std::to_string(uint64_t(st.st_size)) +
+                      " bytes, far larger than any settings file the game writes";
+        } else {
+            char buffer[1 << 14];
+            while (problem.empty()) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n == 0) break;
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    problem = "cannot be read (" + ErrnoText(errno) + ")";
+                } else if (text.size() + size_t(n) > kMaxFileBytes) {
+                    problem = "is larger than " + std::to_string(kMaxFileBytes) +
+                              " bytes, far larger than any settings file the game writes";
+                } else {
+                    text.append(buffer, size_t(n));
+                }
+            }
+        }
+        ::close(fd);
     }
 
     nlohmann::json doc;
@@ -184,6 +211,7 @@ void SettingsStore::Load() {
         std::string line = "settings: " + filePath_.string() + " has " + std::to_string(skipped) +
                            " value(s) that are not whole numbers in int range (first: \"" + firstSkipped +
                            "\"); dropped them";
+        std::error_code ec;
         fs::copy_file(filePath_, badPath, fs::copy_options::overwrite_existing, ec);
         if (ec)
             line += "; could not copy the original to " + badPath.string() + " (" + ec.message() + ")";
@@ -247,6 +275,11 @@ bool SettingsStore::Flush() {
 }
 
 bool SettingsStore::Write(std::string& error) const {
+    std::error_code ec;
+    if (fs::is_directory(filePath_, ec)) {
+        error = "it is a folder, not a file (move it away and settings are saved again)";
+        return false;
+    }
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, value] : values_) doc[key] = value;
     // Keys are checked to be UTF-8 when set, so dumping cannot fail; keep "₹" readable in the file.

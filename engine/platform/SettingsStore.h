@@ -6,9 +6,12 @@
 // settings.json and syncs the folder, so a crash at any moment leaves either the old file or the
 // new one, never a torn one.
 //
-// Reading: a missing file means defaults. A file that cannot be read, is not JSON, or is not a
-// JSON object is moved aside to settings.json.bad (replacing an older one), reported in one log
-// line, and the store starts empty. A readable object whose entries are not all whole numbers in
+// Reading: a missing file means defaults. A file that cannot be read, is larger than 1 MiB (the
+// game writes a few hundred bytes), is not JSON, or is not a JSON object is moved aside to
+// settings.json.bad (replacing an older one), reported in one log line, and the store starts
+// empty. Something that is not a file in its place (a folder, a pipe, a device) is left where it
+// is, reported in one line, and the store starts empty; saving over a folder fails (one line)
+// until it is moved away. A readable object whose entries are not all whole numbers in
 // int range keeps the entries that are, drops the others (never clamped), leaves a copy of the
 // original as settings.json.bad, reports it in one line and rewrites a clean file on the next
 // Flush.

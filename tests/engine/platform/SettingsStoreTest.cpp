@@ -1,5 +1,5 @@
-#include "engine/platform/Settings.h"
 #include "engine/platform/SettingsStore.h"
+#include "engine/platform/Settings.h"
 #include "engine/scene/Runtime.h"
 
 #include "engine/base/Log.h"
@@ -21,6 +21,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -260,6 +261,91 @@ TEST(SettingsStoreTest, DataFolderThatCannotBeMadeIsReported) {
     EXPECT_EQ(store.GetInt("Language"), 1);
     EXPECT_FALSE(store.Flush());
     EXPECT_TRUE(store.dirty());
+}
+
+// Things in the settings file's place that are no file: read as defaults with one line and left
+// where they are. Saving replaces a pipe or a link, but never a folder, which may hold anything.
+TEST(SettingsStoreTest, WhatIsNotAFileInItsPlaceMeansDefaults) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& at);
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [](const fs::path& at) {
+             fs::create_directories(at);
+             WriteBytes(at / "keep.txt", "mine");
+         },
+         false},
+        {"a pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, true},
+        {"a link to an endless device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directories(dir.path());
+        const fs::path file = SettingsFile(dir.path());
+        c.make(file);
+        std::optional<SettingsStore> store;
+        {
+            LogCapture log;
+            ASSERT_NO_THROW(store.emplace(dir.path()));
+            EXPECT_EQ(store->GetInt(kRupee, 10000), 10000);
+            ASSERT_EQ(log.Lines().size(), 1u);
+            EXPECT_TRUE(log.Contains(file.string())) << log.Lines()[0];
+            EXPECT_TRUE(log.Contains("default settings")) << log.Lines()[0];
+        }
+        EXPECT_FALSE(fs::exists(BadFile(dir.path())));
+        store->SetInt(kRupee, 500);
+        LogCapture log;
+        EXPECT_EQ(store->Flush(), c.saves);
+        EXPECT_EQ(store->Flush(), c.saves);
+        EXPECT_EQ(store->GetInt(kRupee), 500); // kept in memory either way
+        if (c.saves) {
+            EXPECT_TRUE(log.Lines().empty());
+            EXPECT_EQ(SettingsStore(dir.path()).GetInt(kRupee), 500);
+        } else {
+            ASSERT_EQ(log.Lines().size(), 1u); // once, not at every flush
+            EXPECT_TRUE(log.Contains("folder")) << log.Lines()[0];
+            EXPECT_EQ(ReadBytes(file / "keep.txt"), "mine");
+            EXPECT_FALSE(fs::exists(dir.path() / "settings.json.tmp"));
+        }
+    }
+}
+
+// The game writes a few hundred bytes; a file past 1 MiB is set aside before it is parsed (a
+// file of brackets that size would cost gigabytes to parse). At the limit it still loads.
+TEST(SettingsStoreTest, AFileFarLargerThanTheGameWritesIsSetAside) {
+    constexpr size_t kLimit = size_t(1) << 20;
+    const std::string valid = "{\"" + kRupee + "\": 42}";
+    struct Case {
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        {valid + std::string(kLimit - valid.size(), ' '), true},
+        {valid + std::string(kLimit + 1 - valid.size(), ' '), false},
+        {std::string(3 * kLimit, '['), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        TempDir dir;
+        fs::create_directories(dir.path());
+        WriteBytes(SettingsFile(dir.path()), c.bytes);
+        LogCapture log;
+        SettingsStore store(dir.path());
+        EXPECT_EQ(store.GetInt(kRupee, 10000), c.loads ? 42 : 10000);
+        if (c.loads) {
+            EXPECT_TRUE(log.Lines().empty());
+            continue;
+        }
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_TRUE(log.Contains("larger than")) << log.Lines()[0];
+        EXPECT_EQ(fs::file_size(BadFile(dir.path())), c.bytes.size());
+        EXPECT_FALSE(fs::exists(SettingsFile(dir.path())));
+    }
 }
 
 TEST(SettingsStoreTest, KeyThatIsNotUtf8IsRefused) {
