@@ -10,9 +10,10 @@
 #include "engine/scene/Runtime.h"
 #include "engine/ui/UiSystem.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <system_error>
 
 namespace {
 
@@ -40,6 +41,14 @@ int Refuse(const std::string& why) {
     std::cerr << "nagar-sim: " << why << "\n" << UsageLine("nagar-sim", kFlags) << "\n";
     return kExitBadFlags;
 }
+
+// A file the flags name that cannot be used: one line, no usage (the flags were right).
+int Fail(int code, const std::string& why) {
+    std::cerr << "nagar-sim: " << why << "\n";
+    return code;
+}
+
+std::string ErrnoText() { return std::generic_category().message(errno); }
 
 } // namespace
 
@@ -77,25 +86,23 @@ int main(int argc, char** argv) {
                 error = "scene '" + scene.name() + "' has no camera to draw from";
                 return false;
             }
-            // The UI is laid out for the picture's size and drawn over it.
+            // The UI, laid out for nagar-sim's screen (the picture's size), is drawn over it.
             const DrawList2D* overlay = nullptr;
             if (auto* ui = scene.FindService<ui::UiSystem>()) {
-                ui->SetScreenSize({1280, 720});
                 ui->UpdateLayout();
                 ui->BuildDrawList();
                 overlay = &ui->drawList();
             }
-            return RenderSceneToPng(scene, 1280, 720, path, &error, overlay);
+            return RenderSceneToPng(scene, int(sim::kSimScreen.x), int(sim::kSimScreen.y), path, &error,
+                                    overlay);
         };
     }
 
     if (flags.Has("script")) {
         const std::string path = flags.GetText("script", "");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return Refuse("cannot read the script " + path);
-        std::stringstream text;
-        text << in.rdbuf();
-        sim::ScriptParse script = sim::ParseScript(text.str(), sim::DefaultVerbs());
+        std::string text, error;
+        if (!sim::ReadScriptFile(path, text, error)) return Fail(kExitBadFlags, "--script " + error);
+        sim::ScriptParse script = sim::ParseScript(text, sim::DefaultVerbs());
         if (!script.Ok()) return Refuse(path + ", " + script.error);
         options.steps = std::move(script.steps);
     }
@@ -106,17 +113,30 @@ int main(int argc, char** argv) {
         if (path == "-") {
             options.report = &std::cout;
         } else {
+            errno = 0;
             reportFile.open(path, std::ios::binary | std::ios::trunc);
-            if (!reportFile) return Refuse("cannot write the report " + path);
+            if (!reportFile)
+                return Fail(kExitBadFlags, "--report " + path + ": cannot write it (" + ErrnoText() + ")");
             options.report = &reportFile;
         }
     }
+    const std::string reportName = flags.Has("report") ? flags.GetText("report", "") : "";
 
     Runtime runtime(seed);
     runtime.AddService<Settings>(flags.Has("data-dir") ? std::filesystem::path(flags.GetText("data-dir", ""))
                                                        : DefaultDataDir());
     RegisterContent(runtime);
-    const sim::SimResult result = sim::RunSim(runtime, options);
+    sim::SimResult result = sim::RunSim(runtime, options);
+    // The last bytes of the report reach the disk only here; a full disk shows now.
+    if (result.exitCode == 0 && reportFile.is_open()) {
+        errno = 0;
+        reportFile.close();
+        if (reportFile.fail()) sim::ReportLost(result, "when closing it");
+    }
+    if (result.reportLost)
+        return Fail(result.exitCode, "--report " +
+                                         (reportName == "-" ? std::string("(standard output)") : reportName) +
+                                         ": " + result.error);
     if (result.exitCode == kExitBadFlags) return Refuse(result.error);
     if (result.exitCode != 0) {
         std::cerr << "nagar-sim: " << result.error << "\n";

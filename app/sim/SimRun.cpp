@@ -1,16 +1,21 @@
 #include "SimRun.h"
 
+#include "Bot.h"
 #include "PlayerReport.h"
+#include "UiTap.h"
 
-#include "engine/base/Random.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/Runtime.h"
+#include "engine/ui/InputBridge.h"
 #include "game/core/Controls.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <optional>
+#include <system_error>
 
 namespace nagar::sim {
 
@@ -20,8 +25,6 @@ namespace {
 
 // Reports carry rounded numbers: the same run prints the same bytes, and people can read them.
 double Round(double v, double unit) { return std::round(v / unit) * unit; }
-
-double Number(const std::string& s) { return std::stod(s); }
 
 Json MakeReport(Scene& scene, Runtime& rt) {
     Json r;
@@ -41,85 +44,81 @@ Json MakeReport(Scene& scene, Runtime& rt) {
     return r;
 }
 
-// Every object's pose must stay a real number.
-std::string CheckInvariants(Scene& scene) {
+// Every number under `j` must be finite; `where` names it for the message ("player.yaw").
+std::string NonFinite(const Json& j, const std::string& where) {
+    if (j.is_number_float() && !std::isfinite(j.get<double>()))
+        return where + " is " + std::to_string(j.get<double>());
+    if (j.is_object())
+        for (const auto& [key, value] : j.items())
+            if (std::string why = NonFinite(value, where + "." + key); !why.empty()) return why;
+    if (j.is_array())
+        for (size_t i = 0; i < j.size(); ++i)
+            if (std::string why = NonFinite(j[i], where + "[" + std::to_string(i) + "]"); !why.empty())
+                return why;
+    return {};
+}
+
+// A click is a finger down on the element's centre this frame and up the next.
+constexpr int kClickFinger = 3001;
+struct Tap {
+    int finger;
+    Vec2 at;
+};
+
+// Runs one step; empty when it ran, else why it could not.
+std::string RunStep(const ScriptStep& s, Runtime& rt, ScriptedInput& input, bool& reportNow,
+                    std::vector<Tap>& taps) {
+    Scene& scene = *rt.activeScene();
+    if (s.input) {
+        input.Apply(*s.input);
+    } else if (s.verb == "spawn") {
+        scene.Spawn(s.args[0], s.position, Quat::Euler(0, s.yaw, 0));
+    } else if (s.verb == "teleport") {
+        TeleportPlayer(scene, s.position, s.yaw);
+    } else if (s.verb == "timescale") {
+        rt.SetTimeScale(s.value);
+    } else if (s.verb == "click") {
+        Vec2 at;
+        std::string why;
+        if (!UiTapPoint(scene, s.args[0], at, why)) return "cannot click: " + why;
+        const Tap tap{kClickFinger + int(taps.size()), at};
+        input.TouchAt(tap.finger, tap.at, TouchPhase::Began);
+        taps.push_back(tap);
+    } else if (s.verb == "report") {
+        reportNow = true;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string CheckRunInvariants(Scene& scene) {
     for (SceneObject* root : scene.RootObjects()) {
         const Vec3 p = root->transform().position();
         if (!p.IsFinite() || !root->transform().rotation().IsFinite())
             return "object '" + root->name() + "' has a position that is not a number";
     }
+    Json r;
+    AddPlayerReport(scene, r);
+    AddCameraReport(scene, r);
+    for (const char* part : {"player", "camera"})
+        if (std::string why = NonFinite(r[part], part); !why.empty()) return why + ", not a number";
+    if (const Json& player = r["player"]; player.is_object() && player.contains("playerHealth")) {
+        const double health = player["playerHealth"].get<double>();
+        if (!(health >= 0.0 && health <= 100.0))
+            return "player.playerHealth is " + std::to_string(health) + ", outside 0..100";
+    }
     return {};
 }
 
-void RunStep(const ScriptStep& s, Runtime& rt, ScriptedInput* input, bool& reportNow) {
-    Scene& scene = *rt.activeScene();
-    if (s.input) {
-        if (input) input->Apply(*s.input);
-    } else if (s.verb == "spawn") {
-        const float yaw = s.args.size() > 4 ? float(Number(s.args[4])) : 0.0f;
-        scene.Spawn(s.args[0], {float(Number(s.args[1])), float(Number(s.args[2])), float(Number(s.args[3]))},
-                    Quat::Euler(0, yaw, 0));
-    } else if (s.verb == "teleport") {
-        const float yaw = s.args.size() > 4 ? float(Number(s.args[4])) : 0.0f;
-        TeleportPlayer(scene, {float(Number(s.args[1])), float(Number(s.args[2])), float(Number(s.args[3]))},
-                       yaw);
-    } else if (s.verb == "timescale") {
-        rt.SetTimeScale(float(Number(s.args[0])));
-    } else if (s.verb == "report") {
-        reportNow = true;
-    }
+void ReportLost(SimResult& result, const std::string& when) {
+    // Streams keep no error of their own; the failed write just before left it in errno.
+    const int err = errno;
+    result.exitCode = 1;
+    result.reportLost = true;
+    result.error = "the report could not be written " + when;
+    if (err != 0) result.error += " (" + std::generic_category().message(err) + ")";
 }
-
-// The random bot: holds, taps and releases the game's buttons, pushes its axes, spawns
-// templates and changes the time scale, all drawn from the seed.
-std::vector<ScriptStep> BotSteps(Runtime& rt, const BindingTable& bindings, uint64_t seed, double seconds) {
-    Random random(seed ^ 0xB07B07ull);
-    // The bot plays the game; a second player is not something the game ever makes.
-    std::vector<std::string> templates;
-    for (std::string& name : rt.templates().Names())
-        if (name != "Player") templates.push_back(std::move(name));
-    std::vector<std::string> held;
-    std::vector<ScriptStep> steps;
-    auto pick = [&](const auto& list) -> const auto& {
-        return list[size_t(random.RangeExclusive(0, int(list.size())))];
-    };
-    for (double t = 0.25; t < seconds; t += 0.25) {
-        ScriptStep s;
-        s.time = t;
-        const int choice = random.RangeInclusive(0, 19);
-        if (choice < 7 && !bindings.buttons.empty()) {
-            s.input = nagar::ScriptStep{};
-            s.input->name = pick(bindings.buttons).name;
-            s.input->verb = choice < 3 ? nagar::ScriptStep::Verb::Press : nagar::ScriptStep::Verb::Hold;
-            if (s.input->verb == nagar::ScriptStep::Verb::Hold) held.push_back(s.input->name);
-        } else if (choice < 11 && !held.empty()) {
-            size_t i = size_t(random.RangeExclusive(0, int(held.size())));
-            s.input = nagar::ScriptStep{};
-            s.input->verb = nagar::ScriptStep::Verb::Release;
-            s.input->name = held[i];
-            held.erase(held.begin() + long(i));
-        } else if (choice < 18 && !bindings.axes.empty()) {
-            s.input = nagar::ScriptStep{};
-            s.input->verb = nagar::ScriptStep::Verb::Axis;
-            s.input->name = pick(bindings.axes).name;
-            s.input->value = random.RangeInclusive(0, 3) == 0 ? 0.0f : random.Range(-1.0f, 1.0f);
-        } else if (choice < 19 && !templates.empty()) {
-            s.verb = "spawn";
-            s.args = {pick(templates), std::to_string(random.Range(-40.0f, 40.0f)),
-                      std::to_string(random.Range(0.0f, 3.0f)), std::to_string(random.Range(-40.0f, 40.0f)),
-                      std::to_string(random.Range(0.0f, 360.0f))};
-        } else {
-            static const char* scales[] = {"0.25", "0.5", "1", "1", "2"};
-            s.verb = "timescale";
-            s.args = {scales[random.RangeExclusive(0, 5)]};
-        }
-        if (s.input) s.verb = "input";
-        steps.push_back(std::move(s));
-    }
-    return steps;
-}
-
-} // namespace
 
 SimResult RunSim(Runtime& rt, const SimOptions& options) {
     SimResult result;
@@ -137,13 +136,22 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
         result.error = "no scene named '" + options.scene + "' (scenes: " + names + ")";
         return result;
     }
-    // Scripts and the bot press buttons through the same input layer the devices feed.
+    // Scripts and the bot press buttons through the same input layer the devices feed, and
+    // touches reach the HUD the way the game wires them.
     Input* input = rt.FindService<Input>();
     if (!input) input = &rt.AddService<Input>(&rt, GameControls());
-    ScriptedInput* scripted = &input->AddDevice<ScriptedInput>(*input);
-    const BindingTable bindings = input->bindings();
-    const std::vector<ScriptStep> steps =
-        options.bot ? BotSteps(rt, bindings, options.botSeed, options.seconds) : options.steps;
+    input->SetScreenSize(kSimScreen);
+    ui::ConnectUiToInput(rt, *input);
+    ScriptedInput& scripted = input->AddDevice<ScriptedInput>(*input);
+    std::optional<Bot> bot;
+    if (options.bot) {
+        // The bot plays the game; a second player is not something the game ever makes.
+        std::vector<std::string> templates;
+        for (std::string& name : rt.templates().Names())
+            if (name != "Player") templates.push_back(std::move(name));
+        bot.emplace(input->bindings(), std::move(templates), options.botSeed);
+    }
+    const std::vector<ScriptStep>& steps = options.steps;
     const uint64_t frames = uint64_t(std::llround(options.seconds * options.fps));
     const float dt = float(1.0 / options.fps);
     const uint64_t framesPerReport =
@@ -151,10 +159,16 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
             ? std::max<uint64_t>(1, uint64_t(std::llround(options.reportEvery * options.fps)))
             : 0;
     size_t next = 0;
-    auto emit = [&] {
+    // False once the report can no longer be written: the run stops rather than lose it.
+    auto emit = [&](uint64_t frame) {
         Json r = MakeReport(*rt.activeScene(), rt);
-        if (options.report) *options.report << r.dump() << '\n';
         ++result.reports;
+        if (!options.report) return true;
+        errno = 0;
+        *options.report << r.dump() << '\n';
+        if (*options.report) return true;
+        ReportLost(result, "at frame " + std::to_string(frame));
+        return false;
     };
     // The frame after which the screenshot is taken (the last one when no time is given).
     const uint64_t shotFrame =
@@ -170,26 +184,51 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
         return false;
     };
     if (options.screenshot && frames == 0 && !shoot()) return result;
+    std::vector<Tap> taps;
+    std::vector<ScriptStep> botSteps;
     for (uint64_t f = 0; f < frames; ++f) {
         const double playTime = double(f) / options.fps;
         bool reportNow = false;
-        while (next < steps.size() && steps[next].time <= playTime + 1e-9)
-            RunStep(steps[next++], rt, scripted, reportNow);
+        for (const Tap& tap : taps) scripted.TouchAt(tap.finger, tap.at, TouchPhase::Ended);
+        taps.clear();
+        for (; next < steps.size() && steps[next].time <= playTime + 1e-9; ++next) {
+            if (std::string why = RunStep(steps[next], rt, scripted, reportNow, taps); !why.empty()) {
+                result.exitCode = 2;
+                result.error = "line " + std::to_string(steps[next].line) + ": " + why;
+                return result;
+            }
+        }
+        if (bot) {
+            botSteps.clear();
+            bot->Due(playTime, *rt.activeScene(), botSteps);
+            // What the bot planned may have gone (a hidden button); it plays on.
+            for (const ScriptStep& s : botSteps) RunStep(s, rt, scripted, reportNow, taps);
+        }
         rt.Step(dt);
         ++result.frames;
         if (options.screenshot && f + 1 == shotFrame && !shoot()) return result;
-        if (reportNow || (framesPerReport && (f + 1) % framesPerReport == 0)) emit();
+        if ((reportNow || (framesPerReport && (f + 1) % framesPerReport == 0)) && !emit(f + 1)) return result;
         if (options.bot || reportNow) {
-            if (std::string broken = CheckInvariants(*rt.activeScene()); !broken.empty()) {
+            if (std::string broken = CheckRunInvariants(*rt.activeScene()); !broken.empty()) {
                 result.exitCode = 1;
                 result.error = "at frame " + std::to_string(f + 1) + ": " + broken;
-                emit();
+                emit(f + 1);
                 return result;
             }
         }
     }
-    if (!framesPerReport || frames % framesPerReport != 0) emit();
-    if (std::string broken = CheckInvariants(*rt.activeScene()); !broken.empty()) {
+    if (bot) {
+        result.botActions = bot->chosen();
+        result.botButtons = bot->buttonsUsed();
+        result.botClicks = bot->clicked();
+    }
+    if ((!framesPerReport || frames % framesPerReport != 0) && !emit(frames)) return result;
+    errno = 0;
+    if (options.report && !options.report->flush()) {
+        ReportLost(result, "at the end");
+        return result;
+    }
+    if (std::string broken = CheckRunInvariants(*rt.activeScene()); !broken.empty()) {
         result.exitCode = 1;
         result.error = broken;
     }

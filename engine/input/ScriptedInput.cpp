@@ -3,18 +3,37 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace nagar {
-namespace {
 
-bool ParseNumber(const std::string& word, double& out) {
+bool ParseScriptNumber(std::string_view word, double& out, std::string* why) {
     const char* begin = word.data();
     const char* end = begin + word.size();
-    auto [ptr, ec] = std::from_chars(begin, end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    double v = 0.0;
+    auto [ptr, ec] = std::from_chars(begin, end, v);
+    const char* problem = nullptr;
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    constexpr double kFloatMin = std::numeric_limits<float>::min(); // the smallest normal float
+    if (word.empty() || ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        problem = "is not a number";
+    else if (ec == std::errc::result_out_of_range)
+        problem = "is beyond what a float can hold";
+    else if (!std::isfinite(v))
+        problem = "is not a number"; // "nan", "inf"
+    else if (std::fabs(v) > kFloatMax)
+        problem = "is too large for a float";
+    else if (v != 0.0 && std::fabs(v) < kFloatMin)
+        // A denormal: it loses precision, is slow, and some conversions refuse it. Nothing a
+        // script means.
+        problem = "is too close to 0 for a float (write 0)";
+    if (problem) {
+        if (why) *why = "'" + std::string(word) + "' " + problem;
+        return false;
+    }
+    out = v;
+    return true;
 }
-
-} // namespace
 
 bool SplitScriptLine(std::string_view line, std::vector<std::string>& words, std::string& error) {
     words.clear();
@@ -55,7 +74,7 @@ ScriptParse ParseScriptLine(std::string_view line, ScriptStep& step, std::string
     if (!SplitScriptLine(line, w, error)) return ScriptParse::Error;
     if (w.empty()) return ScriptParse::Empty;
     step = ScriptStep{};
-    if (!ParseNumber(w[0], step.time) || step.time < 0) {
+    if (!ParseScriptNumber(w[0], step.time) || step.time < 0) {
         error = "a line starts with a time in seconds, not '" + w[0] + "'";
         return ScriptParse::Error;
     }
@@ -80,8 +99,9 @@ ScriptParse ParseScriptLine(std::string_view line, ScriptStep& step, std::string
     if (verb == "axis") {
         if (!want(2, "axis NAME VALUE")) return ScriptParse::Error;
         double v;
-        if (!ParseNumber(w[3], v)) {
-            error = "axis value '" + w[3] + "' is not a number";
+        std::string why;
+        if (!ParseScriptNumber(w[3], v, &why)) {
+            error = "axis value " + why;
             return ScriptParse::Error;
         }
         step.verb = ScriptStep::Verb::Axis;
@@ -108,12 +128,13 @@ ScriptParse ParseScriptLine(std::string_view line, ScriptStep& step, std::string
     if (verb == "touch") {
         if (!want(4, "touch ID X Y down|move|up")) return ScriptParse::Error;
         double id, x, y;
-        if (!ParseNumber(w[2], id) || id < 0 || id > 1000 || id != std::floor(id)) {
+        if (!ParseScriptNumber(w[2], id) || id < 0 || id > 1000 || id != std::floor(id)) {
             error = "touch id '" + w[2] + "' is not a whole number 0..1000";
             return ScriptParse::Error;
         }
-        if (!ParseNumber(w[3], x) || !ParseNumber(w[4], y)) {
-            error = "touch position '" + w[3] + " " + w[4] + "' is not two numbers";
+        std::string why;
+        if (!ParseScriptNumber(w[3], x, &why) || !ParseScriptNumber(w[4], y, &why)) {
+            error = "touch position '" + w[3] + " " + w[4] + "' is not two numbers: " + why;
             return ScriptParse::Error;
         }
         const std::string& p = w[5];

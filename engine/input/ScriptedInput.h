@@ -28,6 +28,11 @@ struct ScriptStep {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// The one number parser of scripts: true when all of `word` is a decimal number that a float
+// holds (zero or a normal value: no nan, inf, overflow or denormal). Otherwise false, with
+// `why` ("'1e-310' is too close to 0 for a float (write 0)") if given.
+bool ParseScriptNumber(std::string_view word, double& out, std::string* why = nullptr);
+
 // Splits a line into words; double quotes group words, `#` outside quotes ends the line.
 // False, with a message, on an unclosed quote.
 bool SplitScriptLine(std::string_view line, std::vector<std::string>& words, std::string& error);

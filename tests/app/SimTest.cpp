@@ -1,15 +1,24 @@
 // The headless runner: its script language and the determinism of its reports.
+#include "SimFixture.h"
+
 #include "app/sim/SimRun.h"
 #include "content/Content.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "game/core/Tags.h"
+#include "game/player/PlayerControl.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace nagar::sim {
 namespace {
@@ -76,23 +85,222 @@ TEST(SimScript, VerbsOfSystemsNotYetBuiltAreRefusedByName) {
     }
 }
 
-std::string RunWorld(uint64_t seed, const std::string& script, bool bot = false) {
-    Runtime rt(seed);
+// Every number is parsed once, by the check; what a float cannot hold and places beyond the
+// world are refused there, with the line, rather than thrown at in the run.
+TEST(SimScript, NumbersAFloatCannotHoldAndPlacesBeyondTheWorldAreRefused) {
+    struct Case {
+        const char* line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1 timescale 1e-310",
+         "line 2: the time scale must be a number in 0..100: '1e-310' is too close to 0"},
+        {"1 teleport player 1e-310 0 0",
+         "line 2: X, Y, Z and YAW must be numbers: X '1e-310' is too close to 0"},
+        {"1 spawn Wanderer 0 0 1e-310",
+         "line 2: X, Y, Z and YAW must be numbers: Z '1e-310' is too close to 0"},
+        {"1 spawn Wanderer 0 1e39 0", "line 2: X, Y, Z and YAW must be numbers: Y '1e39' is too large"},
+        {"1 teleport player 0 0 0 1e999", "line 2: X, Y, Z and YAW must be numbers: YAW '1e999' is beyond"},
+        {"1 teleport player 0 0 0 -1e-999",
+         "line 2: X, Y, Z and YAW must be numbers: YAW '-1e-999' is beyond"},
+        {"1 teleport player nan 0 0", "line 2: X, Y, Z and YAW must be numbers: X 'nan' is not a number"},
+        {"1 teleport player 1e30 0 1e30", "line 2: the position is beyond the world's bounds"},
+        {"1 teleport player 0 -1001 0", "line 2: the position is beyond the world's bounds"},
+        {"1 spawn Wanderer -10000.5 0 0", "line 2: the position is beyond the world's bounds"},
+        {"1 spawn Wanderer 0 10001 0", "line 2: the position is beyond the world's bounds"},
+        {"1 teleport player 0 0 0 400", "line 2: YAW is in degrees, -360..360"},
+        {"1 axis \"Mouse X\" 1e-310", "line 2: axis value '1e-310' is too close to 0"},
+        {"1 axis Horizontal -4e38", "line 2: axis value '-4e38' is too large"},
+        {"1 touch 1 1e-310 5 down", "line 2: touch position '1e-310 5' is not two numbers"},
+        {"1 touch 1 1281 5 down", "line 2: a touch is on the 1280x720 screen"},
+        {"1 touch 1 5 -1 down", "line 2: a touch is on the 1280x720 screen"},
+        {"1e-310 report", "line 2: a step starts with its time"},
+    };
+    for (const Case& c : cases) {
+        ScriptParse p = ParseScript("0 report\n" + std::string(c.line) + "\n", DefaultVerbs());
+        EXPECT_FALSE(p.Ok()) << c.line;
+        EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << c.line << "\n got: " << p.error;
+    }
+}
+
+TEST(SimScript, NumbersAreKeptAsTheCheckReadThem) {
+    ScriptParse p = ParseScript("0 teleport player 10000 -1000 -10000 -360\n"
+                                "0 spawn Wanderer 1.5e-38 10000 0.25\n"
+                                "0 timescale 100\n"
+                                "0 touch 1 1280 720 down\n",
+                                DefaultVerbs());
+    ASSERT_TRUE(p.Ok()) << p.error;
+    EXPECT_EQ(p.steps[0].position, (Vec3{10000, -1000, -10000}));
+    EXPECT_FLOAT_EQ(p.steps[0].yaw, -360.0f);
+    EXPECT_EQ(p.steps[1].position, (Vec3{1.5e-38f, 10000, 0.25f}));
+    EXPECT_FLOAT_EQ(p.steps[1].yaw, 0.0f);
+    EXPECT_FLOAT_EQ(p.steps[2].value, 100.0f);
+
+    // The run uses them: the player stands where the script put them, facing its way.
+    Runtime rt;
     RegisterContent(rt);
+    SimOptions o;
+    o.seconds = 0.5;
+    o.reportEvery = 0;
+    o.steps = ParseScript("0 teleport player -230.5 0.2 -60 90\n0 timescale 0.5\n", DefaultVerbs()).steps;
+    std::ostringstream out;
+    o.report = &out;
+    ASSERT_EQ(RunSim(rt, o).exitCode, 0);
+    const nlohmann::json r = nlohmann::json::parse(out.str());
+    EXPECT_NEAR(r["player"]["position"][0].get<double>(), -230.5, 0.05);
+    EXPECT_NEAR(r["player"]["position"][2].get<double>(), -60.0, 0.05);
+    EXPECT_NEAR(r["player"]["yaw"].get<double>(), 90.0, 1.0);
+    EXPECT_DOUBLE_EQ(r["timeScale"].get<double>(), 0.5);
+}
+
+// A NUL or other control byte means a corrupt or binary file; the message shows it escaped.
+TEST(SimScript, ControlBytesAreRefusedAndShownEscaped) {
+    struct Case {
+        std::string line;
+        const char* error;
+    };
+    const Case cases[] = {
+        {std::string("1 hold Ju\0mp", 12), "line 2: a control byte \\x00 at column 10"},
+        {"1 report\x01", "line 2: a control byte \\x01 at column 9"},
+        {"\x1b[31m1 report", "line 2: a control byte \\x1b at column 1"},
+        {"1 hold \"Mouse\x7fX\"", "line 2: a control byte \\x7f at column 14"},
+        {"1 report # a comment with a bell \a", "line 2: a control byte \\x07"},
+    };
+    for (const Case& c : cases) {
+        ScriptParse p = ParseScript("0 report\n" + c.line + "\n", DefaultVerbs());
+        EXPECT_FALSE(p.Ok());
+        EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << "got: " << p.error;
+        for (char ch : p.error) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << p.error;
+    }
+    // Tabs and CRLF line ends are whitespace.
+    EXPECT_TRUE(ParseScript("0\treport\r\n1 report\t# done\r\n", DefaultVerbs()).Ok());
+}
+
+TEST(SimScript, ReadScriptFileRefusesWhatIsNoScript) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("nagar-sim-script-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path good = dir / "good.script";
+    std::ofstream(good) << "0 report\n";
+    struct Case {
+        std::filesystem::path path;
+        const char* error; // nullptr: reads
+    };
+    const Case cases[] = {
+        {good, nullptr},
+        {dir, "is a folder, not a script file"},
+        {dir / "missing.script", "cannot open the script (No such file or directory)"},
+        {"/dev/zero", "is larger than 16 MiB: not a script"},
+        {"/dev/null", nullptr}, // empty: an empty script
+    };
+    for (const Case& c : cases) {
+        std::string text = "left over", error;
+        const bool ok = ReadScriptFile(c.path, text, error);
+        EXPECT_EQ(ok, c.error == nullptr) << c.path << ": " << error;
+        if (c.error) {
+            EXPECT_EQ(error, c.path.string() + ": " + c.error);
+            EXPECT_TRUE(text.empty());
+        }
+    }
+    std::string text, error;
+    ASSERT_TRUE(ReadScriptFile(good, text, error));
+    EXPECT_EQ(text, "0 report\n");
+    std::filesystem::remove_all(dir);
+}
+
+// A stream that takes `room` bytes and then fails, like a disk that fills up.
+class FullDisk : public std::streambuf {
+public:
+    explicit FullDisk(size_t room, bool failOnSync = false) : room_(room), failOnSync_(failOnSync) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (room_ == 0) return traits_type::eof();
+        --room_;
+        return c;
+    }
+    int sync() override { return failOnSync_ ? -1 : 0; }
+
+private:
+    size_t room_;
+    bool failOnSync_;
+};
+
+TEST(SimRun, AReportThatCannotBeWrittenFailsTheRun) {
+    struct Case {
+        size_t room;
+        bool failOnSync;
+        const char* error;
+    };
+    const Case cases[] = {
+        {0, false, "the report could not be written at frame 30"},
+        {2000, false, "the report could not be written at frame 90"}, // the third one
+        {size_t(1) << 30, true, "the report could not be written at the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        Runtime rt;
+        RegisterContent(rt);
+        SimOptions o;
+        o.seconds = 3;
+        o.reportEvery = 0.5;
+        FullDisk disk(c.room, c.failOnSync);
+        std::ostream out(&disk);
+        o.report = &out;
+        const SimResult r = RunSim(rt, o);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.reportLost);
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
+        if (!c.failOnSync) {
+            EXPECT_LT(r.frames, 180u) << "stops at the first lost report";
+        }
+    }
+}
+
+// The invariants read every number of the player's and the camera's report.
+TEST(SimRun, InvariantsCoverEveryNumberOfThePlayerReport) {
+    struct Case {
+        const char* what;
+        void (*spoil)(PlayerControl& p);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"sound", [](PlayerControl&) {}, ""},
+        {"slideX", [](PlayerControl& p) { p.slideX = std::numeric_limits<float>::quiet_NaN(); },
+         "player.slideX is nan, not a number"},
+        {"slideY", [](PlayerControl& p) { p.slideY = -std::numeric_limits<float>::infinity(); },
+         "player.slideY is -inf, not a number"},
+        {"currentHeight", [](PlayerControl& p) { p.currentHeight = std::numeric_limits<float>::infinity(); },
+         "player.currentHeight is inf, not a number"},
+        {"health above", [](PlayerControl& p) { p.playerHealth = 101; }, "player.playerHealth is 101"},
+        {"health below", [](PlayerControl& p) { p.playerHealth = -1; }, "player.playerHealth is -1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runtime rt;
+        RegisterContent(rt);
+        ASSERT_TRUE(rt.StartScene("World"));
+        rt.Step(1.0f / 60);
+        SceneObject* player = rt.activeScene()->FindWithTag(tags::Player);
+        ASSERT_NE(player, nullptr);
+        c.spoil(*player->GetComponent<PlayerControl>());
+        const std::string broken = CheckRunInvariants(*rt.activeScene());
+        EXPECT_EQ(broken.rfind(c.error, 0), 0u) << broken;
+        EXPECT_EQ(broken.empty(), *c.error == '\0') << broken;
+    }
+}
+
+std::string RunWorld(uint64_t seed, const std::string& script, bool bot = false) {
     SimOptions o;
     o.scene = "TestWorld"; // its wanderers and spawner are what these runs look at
     o.seconds = 30;
     o.reportEvery = 0.5;
     o.bot = bot;
     o.botSeed = seed;
-    ScriptParse p = ParseScript(script, DefaultVerbs());
-    EXPECT_TRUE(p.Ok()) << p.error;
-    o.steps = p.steps;
-    std::ostringstream out;
-    o.report = &out;
-    SimResult r = RunSim(rt, o);
-    EXPECT_EQ(r.exitCode, 0) << r.error;
-    return out.str();
+    SimOutput r = RunOptions(o, script);
+    EXPECT_EQ(r.result.exitCode, 0) << r.result.error;
+    return r.text;
 }
 
 TEST(SimRun, SameSeedAndScriptGiveTheSameBytes) {

@@ -21,6 +21,9 @@ TEST(ScriptParse, GoodLines) {
         {"3 axis \"Mouse X\" -0.5", ScriptStep::Verb::Axis, "Mouse X"},
         {"4 key \"page up\" down", ScriptStep::Verb::Key, ""},
         {"5 touch 2 100 200.5 move", ScriptStep::Verb::Touch, ""},
+        // The smallest and largest floats still read.
+        {"6 axis Horizontal -1.2e-38", ScriptStep::Verb::Axis, "Horizontal"},
+        {"7 axis Horizontal 3.4e38", ScriptStep::Verb::Axis, "Horizontal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -59,6 +62,11 @@ TEST(ScriptParse, BadLinesSayWhatIsWrong) {
         {"1 hold Jump now", "usage"},
         {"1 axis Horizontal fast", "not a number"},
         {"1 axis Horizontal nan", "not a number"},
+        {"1 axis Horizontal 1e-310", "'1e-310' is too close to 0 for a float"},
+        {"1 axis Horizontal 3.5e38", "'3.5e38' is too large for a float"},
+        {"1 axis Horizontal -1e400", "'-1e400' is beyond what a float can hold"},
+        {"1 touch 1 0 1e-39 down", "'1e-39' is too close to 0 for a float"},
+        {"1e-320 hold Jump", "time"},
         {"1 key hyper down", "no key"},
         {"1 key e sideways", "down or up"},
         {"1 touch 1.5 0 0 down", "whole number"},
