@@ -142,7 +142,8 @@ TEST(SimScript, NumbersAreKeptAsTheCheckReadThem) {
     SimOptions o;
     o.seconds = 0.5;
     o.reportEvery = 0;
-    o.steps = ParseScript("0 teleport player -230.5 0.2 -60 90\n0 timescale 0.5\n", DefaultVerbs()).steps;
+    // The gun sets the time scale back to 1 as it starts, in the first frame.
+    o.steps = ParseScript("0 teleport player -230.5 0.2 -60 90\n0.1 timescale 0.5\n", DefaultVerbs()).steps;
     std::ostringstream out;
     o.report = &out;
     ASSERT_EQ(RunSim(rt, o).exitCode, 0);
