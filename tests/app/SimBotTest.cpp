@@ -22,21 +22,26 @@ SimOutput RunBot(uint64_t seed, double seconds) {
 TEST(SimBot, PlaysTheGame) {
     const SimOutput out = RunBot(3, 240);
     ASSERT_EQ(out.result.exitCode, 0) << out.result.error;
-    const nlohmann::json& start = out.reports.front()["player"]["position"];
-    double farthest = 0, lowestTurn = 0, highestTurn = 0;
+    // Far in one direction: the longest straight stretch covered in ten seconds (reports come
+    // four a second), against about 24 m at a steady walk.
+    auto ground = [&](size_t i) {
+        const nlohmann::json& p = out.reports[i]["player"]["position"];
+        return Vec2{p[0].get<float>(), p[2].get<float>()};
+    };
+    double straightest = 0, lowestTurn = 0, highestTurn = 0;
+    for (size_t i = 0; i + 40 < out.reports.size(); ++i)
+        straightest = std::max(straightest, double((ground(i + 40) - ground(i)).Magnitude()));
     std::set<std::string> ragdoll;
     bool ran = false, jumped = false;
     for (const nlohmann::json& r : out.reports) {
         const nlohmann::json& p = r["player"];
-        farthest = std::max(farthest, std::hypot(p["position"][0].get<double>() - start[0].get<double>(),
-                                                 p["position"][2].get<double>() - start[2].get<double>()));
         lowestTurn = std::min(lowestTurn, p["slideX"].get<double>());
         highestTurn = std::max(highestTurn, p["slideX"].get<double>());
         ragdoll.insert(p["ragdoll"].get<std::string>());
         ran = ran || p["isRunning"].get<bool>();
         jumped = jumped || p["isJumping"].get<bool>();
     }
-    EXPECT_GT(farthest, 60.0) << "walks far";
+    EXPECT_GT(straightest, 18.0) << "walks far in one direction";
     EXPECT_GT(highestTurn - lowestTurn, 360.0) << "turns for long stretches";
     EXPECT_TRUE(ran);
     EXPECT_TRUE(jumped);
