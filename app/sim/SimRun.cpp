@@ -78,6 +78,8 @@ std::string RunStep(const ScriptStep& s, Runtime& rt, ScriptedInput& input, bool
     } else if (s.verb == "timescale") {
         rt.SetTimeScale(s.value);
     } else if (s.verb == "click") {
+        // A finger shows the touch controls as it lands; this one must find its target first.
+        if (Input* in = rt.FindService<Input>()) in->MarkTouchSeen();
         Vec2 at;
         std::string why;
         if (!UiTapPoint(scene, s.args[0], at, why)) return "cannot click: " + why;

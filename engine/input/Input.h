@@ -117,6 +117,9 @@ public:
     bool touchMode() const { return touchMode_; }
     // Whether a finger has come down since the input started (in touch mode the mouse counts).
     bool touchSeen() const { return touchSeen_; }
+    // For a scripted tap that must find its target before its finger comes down: counts as that
+    // finger having come, so touch controls show as they would under a real one.
+    void MarkTouchSeen() { touchSeen_ = true; }
 
     Vec2 screenSize() const { return screenSize_; }
     // Sizes that are not a positive number of pixels up to kMaxPixels are ignored.
