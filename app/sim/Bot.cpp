@@ -5,6 +5,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/OnScreenControls.h"
+#include "game/core/Controls.h"
 #include "game/core/Tags.h"
 
 #include <algorithm>
@@ -23,11 +24,11 @@ using Verb = nagar::ScriptStep::Verb;
 double WalkFar(BotPlanner& p) {
     const double d = p.Uniform(6, 20);
     p.Keep(BotTrack::Look, d); // straight on: no turning meanwhile
-    p.Axis(0, "Mouse X", 0);
-    p.Axis(0, "Vertical", 1);
-    p.Axis(0, "Horizontal", p.Chance(0.3f) ? p.random().Range(-0.3f, 0.3f) : 0.0f);
-    p.Axis(d, "Vertical", 0);
-    p.Axis(d, "Horizontal", 0);
+    p.Axis(0, controls::LookX, 0);
+    p.Axis(0, controls::Vertical, 1);
+    p.Axis(0, controls::Horizontal, p.Chance(0.3f) ? p.random().Range(-0.3f, 0.3f) : 0.0f);
+    p.Axis(d, controls::Vertical, 0);
+    p.Axis(d, controls::Horizontal, 0);
     return d;
 }
 
@@ -35,13 +36,13 @@ double WalkFar(BotPlanner& p) {
 // ledges on the way.
 double RunFar(BotPlanner& p) {
     const double d = p.Uniform(5, 15);
-    p.Axis(0, "Vertical", 1);
-    p.Hold(0, "LeftShift");
+    p.Axis(0, controls::Vertical, 1);
+    p.Hold(0, controls::Run);
     for (double t = p.Uniform(1, 3); t < d; t += p.Uniform(1, 4))
-        p.Axis(t, "Horizontal", p.Chance(0.5f) ? p.random().Range(-1.0f, 1.0f) : 0.0f);
-    p.Release(d, "LeftShift");
-    p.Axis(d, "Vertical", 0);
-    p.Axis(d, "Horizontal", 0);
+        p.Axis(t, controls::Horizontal, p.Chance(0.5f) ? p.random().Range(-1.0f, 1.0f) : 0.0f);
+    p.Release(d, controls::Run);
+    p.Axis(d, controls::Vertical, 0);
+    p.Axis(d, controls::Horizontal, 0);
     return d;
 }
 
@@ -49,11 +50,11 @@ double RunFar(BotPlanner& p) {
 double Wander(BotPlanner& p) {
     const double d = p.Uniform(3, 8);
     for (double t = 0; t < d; t += p.Uniform(0.4, 2)) {
-        p.Axis(t, "Vertical", p.random().Range(-1.0f, 1.0f));
-        p.Axis(t, "Horizontal", p.random().Range(-1.0f, 1.0f));
+        p.Axis(t, controls::Vertical, p.random().Range(-1.0f, 1.0f));
+        p.Axis(t, controls::Horizontal, p.random().Range(-1.0f, 1.0f));
     }
-    p.Axis(d, "Vertical", 0);
-    p.Axis(d, "Horizontal", 0);
+    p.Axis(d, controls::Vertical, 0);
+    p.Axis(d, controls::Horizontal, 0);
     return d;
 }
 
@@ -81,15 +82,15 @@ double DragJoystick(BotPlanner& p) {
 double TurnLong(BotPlanner& p) {
     const double d = p.Uniform(2, 10);
     const float speed = p.random().Range(0.5f, 4.0f) * (p.Chance(0.5f) ? 1.0f : -1.0f);
-    p.Axis(0, "Mouse X", speed);
-    p.Axis(d, "Mouse X", 0);
+    p.Axis(0, controls::LookX, speed);
+    p.Axis(d, controls::LookX, 0);
     return d;
 }
 
 double LookUpDown(BotPlanner& p) {
     const double d = p.Uniform(0.5, 2);
-    p.Axis(0, "Mouse Y", p.random().Range(-3.0f, 3.0f));
-    p.Axis(d, "Mouse Y", 0);
+    p.Axis(0, controls::LookY, p.random().Range(-3.0f, 3.0f));
+    p.Axis(d, controls::LookY, 0);
     return d;
 }
 
@@ -114,14 +115,14 @@ double TouchLook(BotPlanner& p) {
 // --- acting ------------------------------------------------------------------------------
 
 double Jump(BotPlanner& p) {
-    p.Press(0, "Jump");
+    p.Press(0, controls::Jump);
     return p.Uniform(0.5, 3);
 }
 
 // Run tapped twice jumps too, with the stick centred.
 double DoubleTapRun(BotPlanner& p) {
-    p.Press(0, "LeftShift");
-    p.Press(0.12, "LeftShift");
+    p.Press(0, controls::Run);
+    p.Press(0.12, controls::Run);
     return p.Uniform(1, 3);
 }
 
@@ -158,6 +159,35 @@ double TapHud(BotPlanner& p) {
     const std::string path = p.NextHudButton();
     if (!path.empty()) p.Click(0, path);
     return p.Uniform(0.5, 2);
+}
+
+// The wheel held open on the pad, the right stick pointing at a slot, then let go: a weapon.
+double PickWeapon(BotPlanner& p) {
+    const float angle = p.random().Range(0.0f, 6.2832f);
+    const double open = p.Uniform(0.3, 1.2);
+    p.Hold(0, controls::PadWeaponWheel);
+    p.Axis(0.1, controls::PadLookX, std::cos(angle));
+    p.Axis(0.1, controls::PadLookY, std::sin(angle));
+    p.Release(open, controls::PadWeaponWheel);
+    p.Axis(open + 0.1, controls::PadLookX, 0);
+    p.Axis(open + 0.1, controls::PadLookY, 0);
+    return open + p.Uniform(0.5, 2);
+}
+
+// Aim, hold the trigger for a burst (or a flurry of punches with bare fists), stop aiming.
+double AimAndFire(BotPlanner& p) {
+    const double burst = p.Uniform(0.3, 3);
+    p.Press(0, controls::Aim);
+    p.Hold(0.3, controls::Fire);
+    p.Release(0.3 + burst, controls::Fire);
+    if (p.Chance(0.7f)) p.Press(0.5 + burst, controls::Aim);
+    return 0.6 + burst + p.Uniform(0, 1);
+}
+
+double Punch(BotPlanner& p) {
+    const int punches = p.random().RangeInclusive(1, 5);
+    for (int i = 0; i < punches; ++i) p.Press(0.35 * i, controls::Fire);
+    return 0.35 * punches + p.Uniform(0.2, 1.5);
 }
 
 double Idle(BotPlanner& p) { return p.Uniform(0.5, 3); }
@@ -220,6 +250,9 @@ const std::vector<BotAction>& BotActions() {
         {"hold a button", T::Act, 2, HoldButton},
         {"push an axis", T::Act, 1, PushAxis},
         {"tap the HUD", T::Act, 2, TapHud},
+        {"pick a weapon", T::Act, 1, PickWeapon},
+        {"aim and fire", T::Act, 2, AimAndFire},
+        {"punch", T::Act, 1, Punch},
         {"idle", T::Act, 2, Idle},
         {"drop from a height", T::World, 2, Drop},
         {"spawn nearby", T::World, 2, SpawnNear},
@@ -289,28 +322,26 @@ void BotPlanner::Add(double after, ScriptStep step) {
 }
 
 namespace {
-ScriptStep InputStep(Verb verb, const std::string& name) {
+ScriptStep InputStep(Verb verb, std::string_view name) {
     ScriptStep s;
     s.verb = "input";
     s.input = nagar::ScriptStep{};
     s.input->verb = verb;
-    s.input->name = name;
+    s.input->name = std::string(name);
     return s;
 }
 } // namespace
 
-void BotPlanner::Axis(double after, const std::string& name, float value) {
+void BotPlanner::Axis(double after, std::string_view name, float value) {
     ScriptStep s = InputStep(Verb::Axis, name);
     s.input->value = value;
     Add(after, std::move(s));
 }
-void BotPlanner::Hold(double after, const std::string& button) { Add(after, InputStep(Verb::Hold, button)); }
-void BotPlanner::Release(double after, const std::string& button) {
+void BotPlanner::Hold(double after, std::string_view button) { Add(after, InputStep(Verb::Hold, button)); }
+void BotPlanner::Release(double after, std::string_view button) {
     Add(after, InputStep(Verb::Release, button));
 }
-void BotPlanner::Press(double after, const std::string& button) {
-    Add(after, InputStep(Verb::Press, button));
-}
+void BotPlanner::Press(double after, std::string_view button) { Add(after, InputStep(Verb::Press, button)); }
 
 void BotPlanner::Touch(double after, int finger, Vec2 position, TouchPhase phase) {
     ScriptStep s = InputStep(Verb::Touch, {});

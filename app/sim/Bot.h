@@ -85,10 +85,10 @@ public:
     bool Chance(float p) { return random().Value() < p; }
 
     // Steps `after` seconds from now.
-    void Axis(double after, const std::string& name, float value);
-    void Hold(double after, const std::string& button);
-    void Release(double after, const std::string& button);
-    void Press(double after, const std::string& button);
+    void Axis(double after, std::string_view name, float value);
+    void Hold(double after, std::string_view button);
+    void Release(double after, std::string_view button);
+    void Press(double after, std::string_view button);
     void Touch(double after, int finger, Vec2 position, TouchPhase phase);
     void Click(double after, const std::string& path);
     void Teleport(double after, Vec3 position, float yaw);
