@@ -355,6 +355,44 @@ TEST(SimRun, ReportsTheHeldWeaponTheAimAndEachShot) {
     EXPECT_GE(shots, 5);
 }
 
+TEST(SimRun, ClickPicksAWheelButtonOnlyWhileTheWheelIsOpen) {
+    struct Case {
+        const char* script;
+        int exitCode;
+        int weapon;
+    } cases[] = {
+        {"0.3 press Tab\n0.8 click WeaponWheel/WheelButtons/Shotgun\n1.5 report\n", 0, 6},
+        {"0.3 click WeaponWheel/WheelButtons/Shotgun\n", 2, 4},
+    };
+    for (const Case& c : cases) {
+        LogCapture quiet;
+        Runtime rt(5);
+        RegisterContent(rt);
+        SimOptions o;
+        o.scene = "World";
+        o.seconds = 1.6;
+        o.reportEvery = 0;
+        ScriptParse p = ParseScript(c.script, DefaultVerbs());
+        ASSERT_TRUE(p.Ok()) << p.error;
+        o.steps = p.steps;
+        std::ostringstream out;
+        o.report = &out;
+        const SimResult result = RunSim(rt, o);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.script << result.error;
+        if (c.exitCode) {
+            EXPECT_NE(result.error.find("takes no taps"), std::string::npos) << result.error;
+            continue;
+        }
+        std::istringstream lines(out.str());
+        std::string line;
+        std::getline(lines, line);
+        const auto r = nlohmann::json::parse(line);
+        EXPECT_EQ(r["player"]["weapon"], c.weapon);
+        EXPECT_EQ(r["player"]["wheelOpen"], false) << "a pick closes the wheel";
+        EXPECT_EQ(r["timeScale"], 1.0);
+    }
+}
+
 TEST(SimRun, UnknownScenesAndTemplatesStopTheRunBeforeItStarts) {
     LogCapture quiet;
     Runtime rt;
