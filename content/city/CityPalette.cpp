@@ -28,9 +28,19 @@ std::shared_ptr<Texture> NewTexture(const char* name, int size) {
     return t;
 }
 
+// Windows, doors and joints are painted on the texel grid: up close the nearest texel draws
+// them with hard edges where blending would smear them over a whole texel (tens of centimetres).
+std::shared_ptr<Texture> NewPaintedTexture(const char* name, int width, int height) {
+    auto t = std::make_shared<Texture>();
+    t->name = name;
+    t->image = Image(width, height);
+    t->filterMode = FilterMode::Crisp;
+    return t;
+}
+
 // A painted wall: white (tinted by the material) with deep-set dark windows and light sills.
 std::shared_ptr<Texture> WindowGrid() {
-    auto t = NewTexture("WindowGrid", kCells * kCellPx);
+    auto t = NewPaintedTexture("WindowGrid", kCells * kCellPx, kCells * kCellPx);
     Fill(t->image, 0, 0, t->width(), t->height(), {1, 1, 1, 1});
     for (int cy = 0; cy < kCells; ++cy)
         for (int cx = 0; cx < kCells; ++cx) {
@@ -47,7 +57,7 @@ std::shared_ptr<Texture> WindowGrid() {
 
 // Curtain wall: glass panes between light mullions, a spandrel band at each floor.
 std::shared_ptr<Texture> GlassGrid() {
-    auto t = NewTexture("GlassGrid", kCells * kCellPx);
+    auto t = NewPaintedTexture("GlassGrid", kCells * kCellPx, kCells * kCellPx);
     Fill(t->image, 0, 0, t->width(), t->height(), {0.82f, 0.85f, 0.88f, 1});
     for (int cy = 0; cy < kCells; ++cy)
         for (int cx = 0; cx < kCells; ++cx) {
@@ -61,7 +71,7 @@ std::shared_ptr<Texture> GlassGrid() {
 
 // Which windows glow at night: the same cell layout as the grids, a warm pane or nothing.
 std::shared_ptr<Texture> LitWindows(Random& random, bool glass) {
-    auto t = NewTexture(glass ? "GlassLit" : "WindowsLit", kCells * kCellPx);
+    auto t = NewPaintedTexture(glass ? "GlassLit" : "WindowsLit", kCells * kCellPx, kCells * kCellPx);
     Fill(t->image, 0, 0, t->width(), t->height(), {0, 0, 0, 1});
     for (int cy = 0; cy < kCells; ++cy)
         for (int cx = 0; cx < kCells; ++cx) {
@@ -80,9 +90,7 @@ std::shared_ptr<Texture> LitWindows(Random& random, bool glass) {
 
 // A shop's ground storey, one repeat across: a fascia on top, a wide window, a door.
 std::shared_ptr<Texture> Shopfront(bool lit) {
-    auto t = std::make_shared<Texture>();
-    t->name = lit ? "ShopfrontLit" : "Shopfront";
-    t->image = Image(128, 64);
+    auto t = NewPaintedTexture(lit ? "ShopfrontLit" : "Shopfront", 128, 64);
     Image& img = t->image;
     if (lit) {
         Fill(img, 0, 0, 128, 64, {0, 0, 0, 1});
@@ -105,7 +113,7 @@ std::shared_ptr<Texture> Shopfront(bool lit) {
 // Square paving slabs with thin joints.
 std::shared_ptr<Texture> Slabs(const char* name, const Vec4& slab, const Vec4& joint, int slabsPerSide) {
     const int size = 64;
-    auto t = NewTexture(name, size);
+    auto t = NewPaintedTexture(name, size, size);
     Fill(t->image, 0, 0, size, size, joint);
     const int step = size / slabsPerSide;
     for (int y = 0; y < size; y += step)

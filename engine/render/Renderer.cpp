@@ -113,6 +113,7 @@ struct Renderer::Impl {
     Runtime* runtime;
     bool ready = false;
     bool gles = false;
+    float maxAnisotropy = 1.0f; // what mipmapped textures get; 1: the GL has no anisotropic filtering
     int outWidth = 1280, outHeight = 720;
     int presentTarget = -1;
     const DrawList2D* overlay = nullptr;
@@ -209,6 +210,18 @@ struct Renderer::Impl {
             !Link(post, shaders::kFullScreenVertex, shaders::kPostFragment, error) ||
             !Link(sprite, shaders::kSpriteVertex, shaders::kSpriteFragment, error))
             return false;
+        // Anisotropic filtering is core in GL 4.6 and an extension nearly everywhere before; 8
+        // samples keep streets sharp to the horizon at little cost. Mesa's software rasteriser
+        // has it too, but there it blurs magnified texels and rings: it gets none.
+        const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const bool software =
+            glRenderer && (std::strstr(glRenderer, "llvmpipe") || std::strstr(glRenderer, "softpipe"));
+        if (!software && (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                          epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))) {
+            GLfloat most = 1.0f;
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+            maxAnisotropy = std::min(8.0f, most);
+        }
         glGenVertexArrays(1, &emptyVao);
         glGenBuffers(1, &instanceVbo);
         glGenVertexArrays(1, &spriteVao);
@@ -360,12 +373,15 @@ struct Renderer::Impl {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      flipped.data());
-        bool linear = filter == FilterMode::Bilinear;
+        const bool linear = filter != FilterMode::Point;
         if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                         mipmaps ? (linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST)
                                 : (linear ? GL_LINEAR : GL_NEAREST));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                        filter == FilterMode::Bilinear ? GL_LINEAR : GL_NEAREST);
+        if (mipmaps && linear && maxAnisotropy > 1.0f)
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAnisotropy);
         GLint w = wrap == WrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, w);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, w);

@@ -12,7 +12,12 @@
 
 namespace nagar {
 
-enum class FilterMode { Point, Bilinear };
+// Bilinear blends texels both ways (trilinear between mip levels). Crisp blends them when the
+// texture is seen from afar but takes the nearest texel close up, so shapes painted on the texel
+// grid (windows, doors, slab joints) keep hard edges when the camera is a metre from them.
+// Mipmapped textures are also filtered anisotropically where the GL can, for surfaces seen at a
+// glancing angle (streets, walls alongside).
+enum class FilterMode { Point, Bilinear, Crisp };
 enum class WrapMode { Repeat, Clamp };
 
 struct Texture {
