@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,9 +23,9 @@ Launch Read(std::vector<const char*> args) {
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::path(::testing::TempDir()) /
-            ("nagar-launch-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               ("nagar-launch-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

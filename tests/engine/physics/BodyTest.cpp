@@ -338,7 +338,9 @@ TEST_F(BodyTest, ContinuousCollisionStopsAFastBodyOnAThinSlab) {
         } else {
             EXPECT_LT(y, -0.5f) << c.name;
         }
-        if (c.velocity.x != 0) EXPECT_NEAR(afterHit, c.velocity.x, 1.0f) << c.name;
+        if (c.velocity.x != 0) {
+            EXPECT_NEAR(afterHit, c.velocity.x, 1.0f) << c.name;
+        }
     }
 }
 

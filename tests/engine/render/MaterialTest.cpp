@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace nagar {
 namespace {
@@ -63,7 +66,9 @@ TEST(RendererMaterials, OwnCopiesNeverLeakIntoSharedOrCopiedRenderers) {
 
 TEST(PngFiles, WriteThenReadKeepsEveryPixelAndBadFilesAreReported) {
     auto t = Texture::VerticalGradient(5, 7, {1, 0, 0, 1}, {0, 0, 1, 0.5f});
-    std::string path = (std::filesystem::temp_directory_path() / "nagar-render-test.png").string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("nagar-render-test-" + std::to_string(::getpid()) + ".png"))
+                           .string();
     std::string error;
     ASSERT_TRUE(WritePng(path, t->image, &error)) << error;
     Image back;
