@@ -7,6 +7,7 @@
 #include "engine/physics/Joints.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -21,6 +22,7 @@
 #include "game/vehicles/CarControl.h"
 #include "game/vehicles/CarJointControl.h"
 #include "game/vehicles/GlassGlobal.h"
+#include "game/vehicles/RidingCar.h"
 
 #include <cmath>
 
@@ -213,7 +215,7 @@ std::string CarKindProblems(const CarKind& kind) {
     return {};
 }
 
-CarControl* BuildCar(SceneObject& root, const CarKind& kind) {
+CarControl* BuildCar(SceneObject& root, const CarKind& kind, bool cityVariant) {
     if (std::string problem = CarKindProblems(kind); !problem.empty()) {
         LogError("car kind \"" + kind.name + "\" refused: " + problem);
         return nullptr;
@@ -272,13 +274,12 @@ CarControl* BuildCar(SceneObject& root, const CarKind& kind) {
     const float seatX = b.x * 0.22f;
     const float dashZ = kind.cabinOffset + kind.cabinSize.z * 0.5f - 0.25f;
     SceneObject& sit = Part(root, "SitPos", {seatX, floor + 0.1f, kind.cabinOffset - 0.1f});
-    (void)sit;
     SceneObject& handel =
         Part(root, "SteeringWheel", {seatX, floor + b.y + 0.05f, dashZ - 0.25f}, look->steering, look->dark);
     handel.transform().SetLocalRotation(Quat::AngleAxis(-60.0f, Vec3::Right()));
     car.handel = Ref<Transform>(handel.transform());
-    Part(handel, "LeftGrip", {-0.18f, 0, 0});
-    Part(handel, "RightGrip", {0.18f, 0, 0});
+    SceneObject& leftGrip = Part(handel, "LeftGrip", {-0.18f, 0, 0});
+    SceneObject& rightGrip = Part(handel, "RightGrip", {0.18f, 0, 0});
     SceneObject& dash = Part(root, "Dashboard", {seatX, floor + b.y + 0.12f, dashZ});
     SceneObject& rpmNeedle = Part(dash, "RpmNeedle", {-0.07f, 0, 0}, look->needle, look->chrome);
     SceneObject& speedNeedle = Part(dash, "SpeedNeedle", {0.07f, 0, 0}, look->needle, look->chrome);
@@ -378,14 +379,59 @@ CarControl* BuildCar(SceneObject& root, const CarKind& kind) {
     CamPos& campos = camTarget.AddComponent<CamPos>();
     campos.distanceMulti = kind.bodySize.z / 4.4f;
     campos.HeightMulti = 1.0f;
+
+    // Boarding: the door point beside the driver's door, the interior view, the knock-down
+    // volume and the trigger sphere about the seat that notices the player.
+    SceneObject& doorPoint = Part(root, "DoorPos", {b.x * 0.5f + 0.7f, 0.0f, doorZ - 0.2f});
+    SceneObject& interior =
+        Part(root, "InteriorCamera", {seatX, floor + b.y + 0.45f, kind.cabinOffset - 0.3f});
+    interior.AddComponent<Camera>().fieldOfView = 70.0f;
+    interior.SetActive(false);
+    SceneObject& kill = Part(root, "Killtrigger", {0, bodyY, b.z * 0.5f + 0.3f});
+    kill.SetLayer(layers::Trigger);
+    kill.AddComponent<BoxCollider>().SetSize({b.x, b.y, 0.6f});
+    kill.GetComponent<BoxCollider>()->SetTrigger(true);
+    SceneObject& volume = Part(root, "BoardingTrigger", sit.transform().localPosition());
+    volume.SetLayer(layers::Trigger);
+    SphereCollider& sphere = volume.AddComponent<SphereCollider>();
+    sphere.SetRadius(cityVariant ? 5.8f : 4.8f);
+    sphere.SetTrigger(true);
+
+    CarBoarding* boarding = nullptr;
+    if (cityVariant) {
+        boarding = &root.AddComponent<RidingCarP>();
+    } else {
+        RidingCar& riding = root.AddComponent<RidingCar>();
+        riding.Killtrigger = Ref<SceneObject>(kill);
+        riding.enginesound = Ref<SceneObject>(engine);
+        AudioSource& start = root.AddChild("StartAudio").AddComponent<AudioSource>();
+        start.clip = sounds->start;
+        start.playOnAwake = false;
+        start.spatialBlend = 1.0f;
+        riding.StartAudio = Ref<AudioSource>(start);
+        boarding = &riding;
+    }
+    boarding->leftHand = Ref<Transform>(leftGrip.transform());
+    boarding->rightHand = Ref<Transform>(rightGrip.transform());
+    boarding->sitPos = Ref<Transform>(sit.transform());
+    boarding->doorPos = Ref<Transform>(doorPoint.transform());
+    boarding->camTarget = Ref<Transform>(camTarget.transform());
+    boarding->interiorCam = Ref<SceneObject>(interior);
+    boarding->_car = Ref<CarControl>(car);
+    boarding->frontGlass = Ref<GlassGlobal>(glass);
+    boarding->doorsHings = {Ref<HingeJoint>(doorHinge)};
     return &car;
 }
 
 void RegisterCarTemplates(Runtime& runtime) {
-    for (const CarKind& kind : CarKinds())
+    for (const CarKind& kind : CarKinds()) {
         runtime.templates().Register(kind.name, [name = kind.name](SceneObject& root) {
             if (const CarKind* k = FindCarKind(name)) BuildCar(root, *k);
         });
+        runtime.templates().Register(kind.name + "P", [name = kind.name](SceneObject& root) {
+            if (const CarKind* k = FindCarKind(name)) BuildCar(root, *k, true);
+        });
+    }
 }
 
 } // namespace nagar

@@ -47,11 +47,12 @@ const CarKind* FindCarKind(std::string_view name);
 // empty when it can.
 std::string CarKindProblems(const CarKind& kind);
 
-// Builds the car under `root` (on the ground at root's pose). A kind with problems is refused
-// with a log line naming it; returns the drive model, or null when refused.
-CarControl* BuildCar(SceneObject& root, const CarKind& kind);
+// Builds the car under `root` (on the ground at root's pose), boarded through RidingCar, or
+// through RidingCarP for the cars placed about the city. A kind with problems is refused with
+// a log line naming it; returns the drive model, or null when refused.
+CarControl* BuildCar(SceneObject& root, const CarKind& kind, bool cityVariant = false);
 
-// One template per built-in kind, named after it.
+// Two templates per built-in kind: its name (RidingCar) and its name + "P" (RidingCarP).
 void RegisterCarTemplates(Runtime& runtime);
 
 } // namespace nagar

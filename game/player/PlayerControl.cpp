@@ -473,6 +473,30 @@ Sequence PlayerControl::StandUp() {
     standOnce = true;
 }
 
+void PlayerControl::OnAnimatorIK(int) {
+    Animator* animator = _animator.Get();
+    if (!animator) return;
+    if (aimPoint) {
+        animator->SetLookAtPosition(aimPoint->position());
+        animator->SetLookAtWeight(lookAtWeight);
+    }
+    auto reach = [animator](const std::vector<Ref<Transform>>& targets, AvatarIKGoal left, float leftWeight,
+                            AvatarIKGoal right, float rightWeight) {
+        const std::pair<AvatarIKGoal, float> goals[2] = {{left, leftWeight}, {right, rightWeight}};
+        for (size_t i = 0; i < 2 && i < targets.size(); ++i) {
+            const Transform* target = targets[i].Get();
+            if (!target) continue;
+            const auto [goal, weight] = goals[i];
+            animator->SetIKPosition(goal, target->position());
+            animator->SetIKRotation(goal, target->rotation());
+            animator->SetIKPositionWeight(goal, weight);
+            animator->SetIKRotationWeight(goal, weight);
+        }
+    };
+    reach(handBikePos, AvatarIKGoal::LeftHand, handIKwightL, AvatarIKGoal::RightHand, handIKwightR);
+    reach(legBikePos, AvatarIKGoal::LeftFoot, legIKweightL, AvatarIKGoal::RightFoot, legIKweightR);
+}
+
 void PlayerControl::LookAtIK() {
     const float dt = time().delta;
     float goal = 0.0f;

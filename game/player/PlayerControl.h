@@ -115,6 +115,9 @@ public:
     void Start() override;
     void Tick() override;
     void PhysicsStep() override;
+    // The head looks at the aim point; riding, the hands and feet go to the vehicle's grips
+    // and pegs with the weights the physics step eases.
+    void OnAnimatorIK(int layer) override;
 
     void Move(float x, float y);
     void Aiming();
