@@ -3,6 +3,7 @@
 #include "content/city/City.h"
 #include "content/city/CityLayout.h"
 #include "content/player/Player.h"
+#include "content/vehicles/Cars.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -103,6 +104,16 @@ void PlaceFireBarrel(Scene& scene, const CityInfo& city) {
     plume.emissionRate = 6;
 }
 
+// The sedan at the kerb spot by the start, facing along its lane, on its wheels.
+void PlaceParkedCar(Scene& scene, const CityInfo& city) {
+    const CarKind* kind = FindCarKind(cartemplates::CarSedan);
+    if (!kind) return;
+    SceneObject& car = scene.CreateObject(kind->name);
+    car.transform().SetPositionAndRotation(city.layout->parkedCarSpot,
+                                           Quat::Euler(0, city.layout->parkedCarYaw, 0));
+    BuildCar(car, *kind);
+}
+
 } // namespace
 
 void PlanWorld(SceneBuild& build) {
@@ -111,6 +122,7 @@ void PlanWorld(SceneBuild& build) {
     build.Add("look", [](Scene& scene) { SetupCityLook(scene); });
     build.Add("fall patch", [city](Scene& scene) { PlaceFallPatch(scene, *city); });
     build.Add("fire barrel", [city](Scene& scene) { PlaceFireBarrel(scene, *city); });
+    build.Add("parked car", [city](Scene& scene) { PlaceParkedCar(scene, *city); });
     build.Add("player", [city](Scene& scene) {
         PlacePlayer(scene, city->layout->playerStart, city->layout->playerStartYaw);
     });

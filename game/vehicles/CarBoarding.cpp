@@ -69,6 +69,12 @@ void CarBoarding::OnTriggerEnter(Collider& other) {
     if (sitPos) playerDistance = Vec3::Distance(sitPos->position(), playerControl->transform().position());
 }
 
+// A player detached while still inside the volume (placed there, or in it when the car was
+// made) is taken again the next step they are seen in it.
+void CarBoarding::OnTriggerStay(Collider& other) {
+    if (!playerControl) OnTriggerEnter(other);
+}
+
 void CarBoarding::Tick() {
     if (!member_->physicsTick) Step();
 }

@@ -90,6 +90,7 @@ public:
     void Tick() override;
     void PhysicsStep() override;
     void OnTriggerEnter(Collider& other) override;
+    void OnTriggerStay(Collider& other) override;
     void OnCollisionEnter(const Collision& collision) override;
 
     void PlayerControls();
