@@ -1,5 +1,7 @@
 #include "PlayerReport.h"
 
+#include "VehicleReport.h"
+
 #include "engine/anim/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
@@ -53,7 +55,8 @@ void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
         const bool limp = p->ragdollHelper && p->ragdollHelper->ragdolled();
         j["hips"] = limp && p->hips ? Vec(p->hips->position()) : nlohmann::ordered_json(nullptr);
         j["layers"] = layers;
-        j["vehicle"] = nullptr;
+        j["vehicle"] = SeatedVehicle(scene, *p);
+        j["ik"] = HandIK(*p);
         const PlayerGun* gun = object->GetComponent<PlayerGun>();
         j["weapon"] = gun ? nlohmann::ordered_json(gun->weapon) : nlohmann::ordered_json(nullptr);
         j["wheelOpen"] = gun && gun->showWheel;
@@ -70,7 +73,8 @@ void AddCameraReport(Scene& scene, nlohmann::ordered_json& r) {
     if (live)
         r["camera"] = {{"position", Vec(live->transform().position())},
                        {"forward", Vec(live->transform().forward())},
-                       {"live", live->gameObject().name()}};
+                       {"live", live->gameObject().name()},
+                       {"controller", CameraController(scene)}};
     else
         r["camera"] = nullptr;
 }

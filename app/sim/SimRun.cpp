@@ -3,6 +3,7 @@
 #include "Bot.h"
 #include "PlayerReport.h"
 #include "UiTap.h"
+#include "VehicleReport.h"
 
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -37,6 +38,7 @@ Json MakeReport(Scene& scene, Runtime& rt) {
     for (const auto& [tag, n] : scene.ActiveCountsByTag()) byTag[tag] = n;
     r["counts"] = {{"byTag", byTag}};
     AddCameraReport(scene, r);
+    AddVehiclesReport(scene, r);
     Json events = Json::array();
     for (const GameEvent& e : rt.events().Take())
         events.push_back({{"t", Round(e.t, 1e-4)}, {"kind", e.kind}, {"name", e.name}});
