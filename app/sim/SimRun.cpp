@@ -169,7 +169,12 @@ SimResult RunSim(Runtime& rt, const SimOptions& options) {
         ++result.reports;
         if (!options.report) return true;
         errno = 0;
-        *options.report << r.dump() << '\n';
+        // In pieces below the size a file stream writes straight through, so reports gather in
+        // the file's buffer and reach the disk a buffer at a time, however long one report is.
+        const std::string line = r.dump() + '\n';
+        constexpr size_t kPiece = 512;
+        for (size_t at = 0; at < line.size() && *options.report; at += kPiece)
+            options.report->write(line.data() + at, std::streamsize(std::min(kPiece, line.size() - at)));
         if (*options.report) return true;
         ReportLost(result, "at frame " + std::to_string(frame));
         return false;

@@ -234,9 +234,22 @@ TEST(SimRun, AReportThatCannotBeWrittenFailsTheRun) {
         bool failOnSync;
         const char* error;
     };
+    // Room for exactly the first two reports of the run, however long a report is.
+    size_t twoReports = 0;
+    {
+        Runtime rt;
+        RegisterContent(rt);
+        SimOptions o;
+        o.seconds = 1;
+        o.reportEvery = 0.5;
+        std::ostringstream text;
+        o.report = &text;
+        RunSim(rt, o);
+        twoReports = text.str().size();
+    }
     const Case cases[] = {
         {0, false, "the report could not be written at frame 30"},
-        {2000, false, "the report could not be written at frame 90"}, // the third one
+        {twoReports, false, "the report could not be written at frame 90"}, // the third one
         {size_t(1) << 30, true, "the report could not be written at the end"},
     };
     for (const Case& c : cases) {
