@@ -274,8 +274,9 @@ CarControl* BuildCar(SceneObject& root, const CarKind& kind, bool cityVariant) {
     const float seatX = b.x * 0.22f;
     const float dashZ = kind.cabinOffset + kind.cabinSize.z * 0.5f - 0.25f;
     SceneObject& sit = Part(root, "SitPos", {seatX, floor + 0.1f, kind.cabinOffset - 0.1f});
-    SceneObject& handel =
-        Part(root, "SteeringWheel", {seatX, floor + b.y + 0.05f, dashZ - 0.25f}, look->steering, look->dark);
+    // Placed from the seat, where a seated player's hands reach it at full weight.
+    SceneObject& handel = Part(root, "SteeringWheel", sit.transform().localPosition() + Vec3{0, 0.9f, 0.4f},
+                               look->steering, look->dark);
     handel.transform().SetLocalRotation(Quat::AngleAxis(-60.0f, Vec3::Right()));
     car.handel = Ref<Transform>(handel.transform());
     SceneObject& leftGrip = Part(handel, "LeftGrip", {-0.18f, 0, 0});

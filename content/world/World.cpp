@@ -14,6 +14,7 @@
 #include "game/core/Tags.h"
 #include "game/player/LoseControlVolume.h"
 
+#include <cmath>
 #include <memory>
 
 namespace nagar {
@@ -104,14 +105,57 @@ void PlaceFireBarrel(Scene& scene, const CityInfo& city) {
     plume.emissionRate = 6;
 }
 
-// The sedan at the kerb spot by the start, facing along its lane, on its wheels.
-void PlaceParkedCar(Scene& scene, const CityInfo& city) {
-    const CarKind* kind = FindCarKind(cartemplates::CarSedan);
-    if (!kind) return;
+SceneObject* PlaceCar(Scene& scene, const char* kindName, const Vec3& at, float yaw, bool cityVariant) {
+    const CarKind* kind = FindCarKind(kindName);
+    if (!kind) return nullptr;
     SceneObject& car = scene.CreateObject(kind->name);
-    car.transform().SetPositionAndRotation(city.layout->parkedCarSpot,
-                                           Quat::Euler(0, city.layout->parkedCarYaw, 0));
-    BuildCar(car, *kind);
+    car.transform().SetPositionAndRotation(at, Quat::Euler(0, yaw, 0));
+    return BuildCar(car, *kind, cityVariant) ? &car : nullptr;
+}
+
+// A kerb-side spot on `road` at `fraction` of its length, in the lane of its start -> end
+// direction (or the other), facing along that lane.
+void KerbSpot(const RoadPlan& road, float fraction, bool reverse, Vec3& at, float& yaw) {
+    Vec3 dir = (road.end - road.start).Normalized();
+    if (reverse) dir = dir * -1.0f;
+    const Vec3 right{dir.z, 0, -dir.x};
+    at = road.start + (road.end - road.start) * fraction + right * (road.width * 0.5f - 1.2f);
+    at.y = 0;
+    yaw = std::atan2(dir.x, dir.z) * 57.2957795f;
+}
+
+// The sedan at the kerb spot by the start, facing along its lane; the compact across the road
+// facing the other way, the pickup behind the sedan; and a few of the city's own cars, boarded
+// the city's way, at kerbs further off.
+void PlaceCars(Scene& scene, const CityInfo& city) {
+    const CityLayout& layout = *city.layout;
+    const Vec3 spot = layout.parkedCarSpot;
+    const float yaw = layout.parkedCarYaw;
+    PlaceCar(scene, cartemplates::CarSedan, spot, yaw, false);
+    const Quat facing = Quat::Euler(0, yaw, 0);
+    const Vec3 forward = facing * Vec3::Forward();
+    for (const RoadPlan& road : layout.roads) {
+        if (!road.area.Contains(spot.x, spot.z)) continue;
+        // Mirror the spot about the road's centre line into the other lane.
+        const Vec3 along = (road.end - road.start).Normalized();
+        const Vec3 fromStart = spot - road.start;
+        const Vec3 onLine = road.start + along * Vec3::Dot(fromStart, along);
+        Vec3 across = onLine * 2.0f - spot;
+        across.y = 0;
+        PlaceCar(scene, cartemplates::CarCompact, across - forward * 6.0f, yaw + 180.0f, false);
+        break;
+    }
+    PlaceCar(scene, cartemplates::CarPickup, spot - forward * 9.0f, yaw, false);
+    const char* kinds[3] = {cartemplates::CarCompact, cartemplates::CarSedan, cartemplates::CarPickup};
+    const size_t count = layout.roads.size();
+    for (size_t i = 0; i < 4 && count > 0; ++i) {
+        const RoadPlan& road = layout.roads[(i * 7 + 3) % count];
+        if (road.area.Contains(spot.x, spot.z)) continue;
+        Vec3 at;
+        float carYaw = 0;
+        KerbSpot(road, 0.5f, i % 2 == 1, at, carYaw);
+        PlaceCar(scene, kinds[i % 3], at, carYaw, true);
+    }
 }
 
 } // namespace
@@ -122,7 +166,7 @@ void PlanWorld(SceneBuild& build) {
     build.Add("look", [](Scene& scene) { SetupCityLook(scene); });
     build.Add("fall patch", [city](Scene& scene) { PlaceFallPatch(scene, *city); });
     build.Add("fire barrel", [city](Scene& scene) { PlaceFireBarrel(scene, *city); });
-    build.Add("parked car", [city](Scene& scene) { PlaceParkedCar(scene, *city); });
+    build.Add("cars", [city](Scene& scene) { PlaceCars(scene, *city); });
     build.Add("player", [city](Scene& scene) {
         PlacePlayer(scene, city->layout->playerStart, city->layout->playerStartYaw);
     });
