@@ -384,9 +384,15 @@ CarControl* BuildCar(SceneObject& root, const CarKind& kind, bool cityVariant) {
     // Boarding: the door point beside the driver's door, the interior view, the knock-down
     // volume and the trigger sphere about the seat that notices the player.
     SceneObject& doorPoint = Part(root, "DoorPos", {b.x * 0.5f + 0.7f, 0.0f, doorZ - 0.2f});
+    // The interior view: a rig whose first child is the camera, over the driver's shoulder;
+    // drawn above the follow camera while shown.
     SceneObject& interior =
-        Part(root, "InteriorCamera", {seatX, floor + b.y + 0.45f, kind.cabinOffset - 0.3f});
-    interior.AddComponent<Camera>().fieldOfView = 70.0f;
+        Part(root, "InteriorCamera", {seatX, floor + b.y + 0.55f, kind.cabinOffset - 0.45f});
+    SceneObject& interiorLens = Part(interior, "Camera", {});
+    Camera& lens = interiorLens.AddComponent<Camera>();
+    lens.fieldOfView = 70.0f;
+    lens.depth = 1.0f;
+    interiorLens.AddComponent<AudioListener>().enabled = false;
     interior.SetActive(false);
     SceneObject& kill = Part(root, "Killtrigger", {0, bodyY, b.z * 0.5f + 0.3f});
     kill.SetLayer(layers::Trigger);
