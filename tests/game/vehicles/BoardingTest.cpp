@@ -4,6 +4,7 @@
 #include "../player/PlayerFixture.h"
 
 #include "content/vehicles/Cars.h"
+#include "engine/base/Log.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/cameras/BikeCamera.h"
@@ -206,6 +207,44 @@ TEST(Boarding, OfTwoCarsSideBySideOnlyTheNearerTakesThePlayer) {
         ASSERT_TRUE(w.bikeCam->enabled) << i;
         ASSERT_FALSE(w.follow->enabled) << i;
     }
+}
+
+TEST(Boarding, TheCitysCarsBoardTheSameWayAndThrowOutWithinReason) {
+    PlayerWorld w;
+    SceneObject& root = w.scene.CreateObject("CityCar");
+    root.transform().SetPosition({20, 0, 0});
+    BuildCar(root, *FindCarKind(cartemplates::CarSedan), true);
+    RidingCarP* riding = root.GetComponent<RidingCarP>();
+    ASSERT_NE(riding, nullptr);
+    EXPECT_EQ(root.GetComponent<RidingCar>(), nullptr);
+    w.Seconds(0.5f);
+    Vec3 at = riding->sitPos->position() + root.transform().right() * 5.5f; // within its 6 m
+    at.y = 0.05f;
+    w.player->_characterController->enabled = false;
+    w.player->transform().SetPosition(at);
+    w.player->_characterController->enabled = true;
+    w.Frames(2);
+    ASSERT_TRUE(riding->playerControl);
+    w.script.Press(controls::Enter);
+    w.Frames(1);
+    EXPECT_TRUE(riding->getInPos1);
+    w.Seconds(3.6f);
+    ASSERT_TRUE(riding->ridingCar);
+    EXPECT_TRUE(riding->_car->enabled);
+    EXPECT_TRUE(riding->_car->controlable);
+    LogCapture log;
+    riding->LoseControl();
+    ASSERT_FALSE(log.Lines().empty());
+    EXPECT_EQ(log.Lines().front(), "LostControl");
+    for (RigidBody* body : w.player->gameObject().GetComponentsInChildren<RigidBody>(true))
+        EXPECT_LE(body->velocity().Magnitude(), CarBoarding::kMaxThrowSpeed + 0.01f)
+            << body->gameObject().name();
+    EXPECT_TRUE(w.player->loseControl);
+    EXPECT_FALSE(w.player->transform().IsChildOf(root.transform()));
+    // Tagged a vehicle seven seconds after it was made.
+    EXPECT_NE(root.tag(), "Vehicle");
+    w.Seconds(3.0f);
+    EXPECT_EQ(root.tag(), "Vehicle");
 }
 
 } // namespace
