@@ -7,7 +7,8 @@
 //     surface sets "below". If the step lift ended on a steep surface, the move is redone
 //     without the lift, so steps never become a way up steep slopes.
 // Sweeps ignore triggers, the mover itself and bodies on its own hierarchy, and honour the layer
-// matrix for the mover's layer.
+// matrix for the mover's layer. What a move can reach is gathered from the broadphase once, and
+// its sweeps test only that.
 
 #include "CharacterMover.h"
 
@@ -18,6 +19,7 @@
 #include "engine/scene/SceneObject.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace nagar {
@@ -34,6 +36,7 @@ struct MoveContext {
     float cosSlope;
     float stepTop; // highest corner a step may have: the foot at the start plus the step offset
     std::function<bool(Collider&, const Record&)> accept;
+    Neighbourhood near; // what the move can reach, gathered once
 };
 
 struct SweepResult {
@@ -50,7 +53,7 @@ SweepResult Sweep(MoveContext& m, const Vec3& from, const Vec3& delta) {
     RaycastHit h;
     float fraction = 1;
     btTransform a = ToBt(from + m.offset, Quat{}), b = ToBt(from + m.offset + delta, Quat{});
-    if (!m.world.SweepConvex(m.shape, a, b, m.accept, h, fraction)) return r;
+    if (!m.world.SweepConvex(m.shape, a, b, m.accept, h, fraction, &m.near)) return r;
     Vec3 dir = delta / len;
     // Surfaces we are leaving do not block.
     if (Vec3::Dot(h.normal, dir) > 0) return r;
@@ -78,7 +81,7 @@ Vec3 SweepMove(MoveContext& m, Vec3& pos, const Vec3& delta, bool& hit) {
 
 void Depenetrate(MoveContext& m, Vec3& pos) {
     for (int iter = 0; iter < 4; ++iter) {
-        auto found = m.world.Overlaps(m.shape, ToBt(pos + m.offset, Quat{}), m.accept);
+        auto found = m.world.Overlaps(m.shape, ToBt(pos + m.offset, Quat{}), m.accept, &m.near);
         float deepest = 0;
         Vec3 push;
         for (auto& p : found)
@@ -104,7 +107,7 @@ bool GroundBelowEdge(MoveContext& m, const Vec3& pos, const SweepResult& s) {
     RaycastHit h;
     float fraction = 1;
     if (!m.world.SweepConvex(dot, ToBt(from, Quat{}), ToBt(from + Vec3{0, -0.25f, 0}, Quat{}), m.accept, h,
-                             fraction))
+                             fraction, &m.near))
         return false;
     return h.normal.y >= m.cosSlope;
 }
@@ -113,6 +116,7 @@ struct Outcome {
     Vec3 pos;
     uint32_t flags = 0;
     bool steepLanding = false;
+    bool slidFreely = false; // the whole horizontal motion went through without a hit
 };
 
 Outcome Attempt(MoveContext& m, Vec3 pos, const Vec3& motion, float stepUp) {
@@ -129,10 +133,12 @@ Outcome Attempt(MoveContext& m, Vec3 pos, const Vec3& motion, float stepUp) {
         down = std::max(0.0f, down - (up - (pos.y - start.y)) * (stepUp > 0 ? 1.0f : 0.0f));
     }
     Vec3 remaining = horizontal;
+    o.slidFreely = true;
     for (int i = 0; i < 4 && remaining.SqrMagnitude() > 1e-10f; ++i) {
         Vec3 before = pos;
         Vec3 n = SweepMove(m, pos, remaining, hit);
         if (!hit) break;
+        o.slidFreely = false;
         Vec3 moved = pos - before;
         remaining -= Vec3::Project(moved, remaining.Normalized());
         if (n.y < m.cosSlope) {
@@ -177,6 +183,27 @@ ColliderShapeDesc CharacterMover::Describe() const {
     return d;
 }
 
+namespace {
+
+// Adds a move's time to the scene's profile when it is on.
+class MoveClock {
+public:
+    explicit MoveClock(FrameProfile& p) : p_(p) {
+        if (p_.enabled) start_ = std::chrono::steady_clock::now();
+    }
+    ~MoveClock() {
+        if (!p_.enabled) return;
+        p_.moverSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        ++p_.moves;
+    }
+
+private:
+    FrameProfile& p_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+} // namespace
+
 uint32_t CharacterMover::Move(const Vec3& motion) {
     if (!isActiveAndEnabled()) return kCollidedNone;
     if (!motion.IsFinite()) {
@@ -185,6 +212,7 @@ uint32_t CharacterMover::Move(const Vec3& motion) {
             "motion " + ValueText(motion));
         return kCollidedNone;
     }
+    MoveClock clock(scene().profile());
     PhysicsWorld& front = scene().Service<PhysicsWorld>();
     WorldImpl& w = front.impl();
     if (height != builtHeight_ || radius != builtRadius_ || centre != builtCentre_) {
@@ -214,13 +242,27 @@ uint32_t CharacterMover::Move(const Vec3& motion) {
 
     Vec3 start = transform().position();
     if (motion.SqrMagnitude() < minMoveDistance * minMoveDistance && minMoveDistance > 0) return flags_;
+    {
+        // Everything the move's sweeps can reach: the capsule's box stretched along the motion,
+        // grown by the step lift, the settling probe and room for the push out and edge checks.
+        btVector3 lo, hi;
+        m.shape.getAabb(ToBt(start + centre, Quat{}), lo, hi);
+        const btVector3 d = ToBt(motion);
+        const float pad = std::max(0.0f, stepOffset) + 2 * skin + 0.15f;
+        lo += btVector3(std::min(0.0f, d.x()), std::min(0.0f, d.y()), std::min(0.0f, d.z())) -
+              btVector3(pad, pad, pad);
+        hi += btVector3(std::max(0.0f, d.x()), std::max(0.0f, d.y()), std::max(0.0f, d.z())) +
+              btVector3(pad, pad, pad);
+        w.Gather(m.near, lo, hi, m.accept);
+    }
     Vec3 pos = start;
     Depenetrate(m, pos);
     m.stepTop = pos.y + centre.y - h * 0.5f + std::max(0.0f, stepOffset) + skin;
     bool sideways = motion.x * motion.x + motion.z * motion.z > 1e-10f;
     float stepUp = sideways ? std::max(0.0f, stepOffset) : 0.0f;
     Outcome o = Attempt(m, pos, motion, 0.0f);
-    if (stepUp > 0) {
+    // A lifted move can get no further than one that met nothing on the way.
+    if (stepUp > 0 && !o.slidFreely) {
         // The lifted move wins only if it gets further and does not end on a steep surface
         // (a low ceiling ahead, or a slope, make the plain move the better one).
         Outcome lifted = Attempt(m, pos, motion, stepUp);

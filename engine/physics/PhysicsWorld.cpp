@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nagar::physics {
 
@@ -120,7 +121,12 @@ void FillHit(RaycastHit& hit, Collider& c, const Vec3& point, const Vec3& normal
 WorldImpl::WorldImpl(PhysicsWorld& w, Scene& s) : front(w), scene(s) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    auto dbvt = std::make_unique<btDbvtBroadphase>();
+    // Pairs are found once per step over the whole tree rather than at every bounds update: the
+    // bones of animated characters move their kinematic bodies every step, and each update
+    // otherwise searched both trees on its own.
+    dbvt->m_deferedcollide = true;
+    broadphase = std::move(dbvt);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       config.get());
@@ -254,6 +260,7 @@ void WorldImpl::BodySettingsChanged(RigidBody& b) {
 Record* WorldImpl::NewRecord(RecordKind kind) {
     auto r = std::make_unique<Record>();
     r->kind = kind;
+    r->serial = nextRecordSerial++;
     Record* raw = r.get();
     records.push_back(std::move(r));
     return raw;
@@ -264,11 +271,31 @@ void WorldImpl::DeleteRecord(Record* r) {
     for (Joint* j : joints)
         if (j->Uses(r->object.get())) j->Drop(*this);
     RemoveFromWorld(*r);
+    Unfollow(*r);
     for (Collider* c : r->colliders)
         if (c->slot.ptr && c->slot.ptr->record == r) c->slot.ptr->record = nullptr;
     auto it = std::find_if(records.begin(), records.end(), [&](auto& p) { return p.get() == r; });
     if (it != records.end()) records.erase(it);
     bodiesByDepth.erase(std::remove(bodiesByDepth.begin(), bodiesByDepth.end(), r), bodiesByDepth.end());
+}
+
+void WorldImpl::Follow(Record& r) {
+    if (r.kind == RecordKind::Body || !r.owner) return;
+    Transform& t = r.owner->transform();
+    followers[&t].push_back(&r);
+    t.SetMoveWatcher(this);
+}
+
+void WorldImpl::Unfollow(Record& r) {
+    if (r.kind == RecordKind::Body || !r.owner) return;
+    Transform* t = &r.owner->transform();
+    auto it = followers.find(t);
+    if (it == followers.end()) return;
+    std::erase(it->second, &r);
+    if (!it->second.empty()) return;
+    followers.erase(it);
+    t->SetMoveWatcher(nullptr);
+    std::erase(movedFollowed, t);
 }
 
 void WorldImpl::AddToWorld(Record& r) {
@@ -378,6 +405,7 @@ void WorldImpl::AssignCollider(ColliderSlot& slot) {
         r->body = body;
         r->owner = &c.gameObject();
         slot.record = r;
+        Follow(*r);
     }
 }
 
@@ -668,12 +696,23 @@ Collider* WorldImpl::ColliderOf(const btCollisionObject* o, int childIndex) cons
 void WorldImpl::SyncIn(float dt) {
     Sync();
     if (scene.runtime().layers().version() != layerVersion) RefreshLayers();
-    for (auto& rp : records) {
+    if (scene.layerChanges() != seenLayerChanges) {
+        seenLayerChanges = scene.layerChanges();
+        for (auto& rp : records)
+            if (rp->owner && rp->owner->layer() != rp->layer && rp->inWorld) Readd(*rp);
+    }
+    // Follow records (static colliders, triggers and movers) go where their transform is. Most
+    // never move (a city's static boxes): only those whose transform was heard to move are read.
+    std::vector<Record*> due;
+    for (Transform* t : std::exchange(movedFollowed, {})) {
+        t->poseStamp(); // read, so its next move is heard
+        if (auto it = followers.find(t); it != followers.end())
+            due.insert(due.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(due.begin(), due.end(), [](Record* a, Record* b) { return a->serial < b->serial; });
+    due.erase(std::unique(due.begin(), due.end()), due.end());
+    for (Record* rp : due) {
         Record& r = *rp;
-        if (r.owner && r.owner->layer() != r.layer && r.inWorld) Readd(r);
-        if (r.kind == RecordKind::Body || !r.owner) continue;
-        // Follow records: static colliders, triggers and movers go where their transform is.
-        // Most never move (a city's static boxes): the stamp skips them without reading a pose.
         Transform& t = r.owner->transform();
         uint64_t stamp = t.poseStamp();
         if (stamp == r.placedStamp) continue;
@@ -713,6 +752,7 @@ void WorldImpl::SyncIn(float dt) {
         Quat q = t.rotation();
         auto& pend = b.pending_;
         if (b.isKinematic()) {
+            r.followedTransform = !pend.hasMove && !pend.hasTurn;
             if (pend.hasMove) p = pend.movePosition;
             if (pend.hasTurn) q = pend.moveRotation.Normalized();
             r.lastMotionVelocity = dt > 0 ? (p - r.curPos) / dt : Vec3{};
@@ -788,6 +828,17 @@ void WorldImpl::WriteOut(float) {
         auto* rb = static_cast<btRigidBody*>(r.object.get());
         Vec3 p;
         Quat q;
+        Transform& t = r.owner->transform();
+        if (b.isKinematic() && r.followedTransform) {
+            // It went where its transform is (animated bones): nothing to write back.
+            r.prevPos = r.hasPrev ? r.curPos : t.position();
+            r.prevRot = r.hasPrev ? r.curRot : t.rotation();
+            r.curPos = r.writtenPos = t.position();
+            r.curRot = r.writtenRot = t.rotation();
+            r.hasPrev = true;
+            r.drawnInterpolated = false;
+            continue;
+        }
         if (b.isKinematic()) {
             ObjectPose(r, p, q);
         } else {
@@ -806,7 +857,6 @@ void WorldImpl::WriteOut(float) {
         r.curPos = p;
         r.curRot = q;
         r.hasPrev = true;
-        Transform& t = r.owner->transform();
         t.SetPositionAndRotation(p, q);
         r.writtenPos = t.position();
         r.writtenRot = t.rotation();

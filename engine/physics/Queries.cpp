@@ -108,6 +108,48 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     std::vector<Hit> hits;
 };
 
+// The closest hit of a ray: objects are tested in the order the ray enters their bounds, and the
+// test stops at the first whose bounds start beyond the nearest hit so far. A long ground probe
+// otherwise runs the narrowphase on everything under it (kerbs, roads, the ground slab).
+void NearestFirst(const WorldImpl& w, RayCollector& cb, const btVector3& from, const btVector3& to) {
+    struct Candidates : btBroadphaseRayCallback {
+        const RayCollector& filter;
+        btVector3 from, to;
+        std::vector<std::pair<btScalar, btCollisionObject*>> found; // entry fraction, object
+        Candidates(const RayCollector& f, const btVector3& a, const btVector3& b)
+            : filter(f), from(a), to(b) {
+            btVector3 dir = (b - a).normalized();
+            for (int i = 0; i < 3; ++i) {
+                m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+                m_signs[i] = m_rayDirectionInverse[i] < 0;
+            }
+            m_lambda_max = dir.dot(b - a);
+        }
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (!filter.needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            btVector3 mn, mx, normal;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), mn, mx);
+            btScalar entry = 1;
+            if (btRayAabb(from, to, mn, mx, entry, normal))
+                found.push_back({entry, o});
+            else if (TestPointAgainstAabb2(mn, mx, from))
+                found.push_back({0, o}); // starts inside
+            return true;
+        }
+    };
+    Candidates near(cb, from, to);
+    w.broadphase->rayTest(from, to, near);
+    std::stable_sort(near.found.begin(), near.found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+    constexpr btScalar kEntrySlack = 1e-4f; // bounds and narrowphase round differently
+    for (const auto& [entry, o] : near.found) {
+        if (!cb.hits.empty() && entry > cb.m_closestHitFraction + kEntrySlack) break;
+        btCollisionWorld::rayTestSingle(a, b, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    }
+}
+
 std::vector<RaycastHit> CastRay(WorldImpl& w, const Vec3& origin, const Vec3& direction, float maxDistance,
                                 uint32_t mask, QueryTriggers triggers, bool closestOnly) {
     std::vector<RaycastHit> out;
@@ -123,7 +165,10 @@ std::vector<RaycastHit> CastRay(WorldImpl& w, const Vec3& origin, const Vec3& di
     Vec3 to = origin + d * len;
     w.Sync();
     RayCollector cb(w, origin, to, mask, triggers, closestOnly);
-    w.world->rayTest(ToBt(origin), ToBt(to), cb);
+    if (closestOnly)
+        NearestFirst(w, cb, ToBt(origin), ToBt(to));
+    else
+        w.world->rayTest(ToBt(origin), ToBt(to), cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](const auto& a, const auto& b) {
         if (a.fraction != b.fraction) return a.fraction < b.fraction;
         return a.collider->creationSerial() < b.collider->creationSerial();
@@ -427,12 +472,57 @@ struct OverlapCollector : btCollisionWorld::ContactResultCallback {
 
 } // namespace
 
+void WorldImpl::Gather(Neighbourhood& n, const btVector3& min, const btVector3& max,
+                       const std::function<bool(Collider&, const Record&)>& accept) {
+    Sync();
+    n.min = min;
+    n.max = max;
+    n.near.clear();
+    struct Collect : btBroadphaseAabbCallback {
+        Neighbourhood& n;
+        const QueryBounds bounds;
+        const std::function<bool(Collider&, const Record&)>& accept;
+        Collect(Neighbourhood& n, const QueryBounds& b,
+                const std::function<bool(Collider&, const Record&)>& a)
+            : n(n), bounds(b), accept(a) {}
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (!AnyAccepted(proxy, bounds, accept)) return true;
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            Neighbourhood::Near near{o, {}, {}};
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), near.min, near.max);
+            n.near.push_back(near);
+            return true;
+        }
+    };
+    QueryBounds bounds{true, min, max};
+    Collect collect(n, bounds, accept);
+    broadphase->aabbTest(min, max, collect);
+}
+
+namespace {
+
+// The neighbourhood's objects whose tight bounds meet the query's.
+template <class Fn> void ForNear(const Neighbourhood& n, const QueryBounds& b, Fn&& fn) {
+    for (const Neighbourhood::Near& near : n.near)
+        if (TestAabbAgainstAabb2(b.min, b.max, near.min, near.max)) fn(*near.object);
+}
+
+} // namespace
+
 bool WorldImpl::SweepConvex(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                             const std::function<bool(Collider&, const Record&)>& accept, RaycastHit& hit,
-                            float& fraction) {
+                            float& fraction, const Neighbourhood* near) {
     Sync();
-    SweepCollector cb(*this, SweptBounds(shape, from, to), accept);
-    world->convexSweepTest(&shape, from, to, cb, 0.0f);
+    QueryBounds bounds = SweptBounds(shape, from, to);
+    SweepCollector cb(*this, bounds, accept);
+    if (near && bounds.valid && near->Covers(bounds.min, bounds.max)) {
+        ForNear(*near, bounds, [&](btCollisionObject& o) {
+            btCollisionWorld::objectQuerySingle(&shape, from, to, &o, o.getCollisionShape(),
+                                                o.getWorldTransform(), cb, 0.0f);
+        });
+    } else {
+        world->convexSweepTest(&shape, from, to, cb, 0.0f);
+    }
     if (!cb.collider) return false;
     fraction = cb.m_closestHitFraction;
     float len = (to.getOrigin() - from.getOrigin()).length();
@@ -442,7 +532,7 @@ bool WorldImpl::SweepConvex(const btConvexShape& shape, const btTransform& from,
 
 std::vector<WorldImpl::Penetration>
 WorldImpl::Overlaps(btCollisionShape& shape, const btTransform& pose,
-                    const std::function<bool(Collider&, const Record&)>& accept) {
+                    const std::function<bool(Collider&, const Record&)>& accept, const Neighbourhood* near) {
     Sync();
     btCollisionObject query;
     query.setCollisionShape(&shape);
@@ -453,7 +543,10 @@ WorldImpl::Overlaps(btCollisionShape& shape, const btTransform& pose,
     bounds.max += btVector3(kBoundsSlack, kBoundsSlack, kBoundsSlack);
     bounds.valid = true;
     OverlapCollector cb(*this, query, bounds, accept);
-    world->contactTest(&query, cb);
+    if (near && near->Covers(bounds.min, bounds.max))
+        ForNear(*near, bounds, [&](btCollisionObject& o) { world->contactPairTest(&query, &o, cb); });
+    else
+        world->contactTest(&query, cb);
     return std::move(cb.found);
 }
 

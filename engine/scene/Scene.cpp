@@ -68,7 +68,10 @@ void Scene::TagChanged(SceneObject& o, const std::string& oldTag) {
 
 void Scene::Attached(Component& c) {
     c.serial_ = nextSerial_++;
-    typeIndex_[std::type_index(typeid(c))].push_back(&c);
+    auto [it, fresh] = typeIndex_.try_emplace(std::type_index(typeid(c)));
+    it->second.push_back(&c);
+    // A type seen for the first time, or again after its last one went, is matched afresh.
+    if (fresh || it->second.size() == 1) typeMatches_.clear();
     if (c.callbacks_ & kCallsTick) tickers_.push_back(&c);
     if (c.callbacks_ & kCallsLateTick) lateTickers_.push_back(&c);
     if (c.callbacks_ & kCallsPhysicsStep) physicsSteppers_.push_back(&c);
@@ -412,13 +415,17 @@ size_t Scene::objectCount() const {
 std::vector<Component*> Scene::ComponentsOfType(const std::type_info& query,
                                                 bool (*matches)(const Component&)) const {
     // Every concrete type whose instances are a `query`: the exact type, or one derived from it.
+    auto [found, fresh] = typeMatches_.try_emplace(std::type_index(query));
+    std::vector<const std::vector<Component*>*>& matching = found->second;
+    if (fresh)
+        for (const auto& [type, list] : typeIndex_)
+            if (!list.empty() && (type == std::type_index(query) || matches(*list.front())))
+                matching.push_back(&list);
     std::vector<Component*> out;
     int lists = 0;
-    for (const auto& [type, list] : typeIndex_) {
-        if (list.empty()) continue;
-        if (type != std::type_index(query) && !matches(*list.front())) continue;
-        ++lists;
-        for (Component* c : list)
+    for (const std::vector<Component*>* list : matching) {
+        lists += !list->empty();
+        for (Component* c : *list)
             if (c->IsAlive() && c->gameObject().activeInHierarchy()) out.push_back(c);
     }
     if (lists > 1)
@@ -464,8 +471,7 @@ private:
 } // namespace
 
 void Scene::Step(float realSeconds) {
-    if (runtime_->activeScene() == this)
-        runtime_->Step(realSeconds);
+    if (runtime_->activeScene() == this) runtime_->Step(realSeconds);
 }
 
 void Scene::RunPhysicsStep(const std::vector<FrameSystem*>& runtimeSystems) {
@@ -579,6 +585,7 @@ void Scene::Teardown() {
     physicsSteppers_.clear();
     pendingStart_.clear();
     deferredWake_.clear();
+    typeMatches_.clear();
     typeIndex_.clear();
     tagIndex_.clear();
     timedDestroy_.clear();

@@ -17,8 +17,8 @@
 
 #include "Component.h"
 #include "FrameSystem.h"
-#include "Scheduler.h"
 #include "SceneObject.h"
+#include "Scheduler.h"
 #include "Template.h"
 #include "Time.h"
 #include "engine/base/Random.h"
@@ -38,14 +38,27 @@ class Runtime;
 // Where a frame's time went, summed over the frames since profiling was switched on
 // (seconds of real time). Off by default: a frame then reads no clock at all.
 struct FrameProfile {
-    enum Phase { Input, PhysicsComponents, PhysicsWorld, Ticks, SequencesAndCalls, Animation, LateTicks,
-                 AudioAndRender, EndOfFrame, kPhases };
-    static constexpr const char* kNames[kPhases] = {"input", "physics components", "physics world", "ticks",
-                                                    "sequences and calls", "animation", "late ticks",
-                                                    "audio and render", "end of frame"};
+    enum Phase {
+        Input,
+        PhysicsComponents,
+        PhysicsWorld,
+        Ticks,
+        SequencesAndCalls,
+        Animation,
+        LateTicks,
+        AudioAndRender,
+        EndOfFrame,
+        kPhases
+    };
+    static constexpr const char* kNames[kPhases] = {"input",      "physics components",  "physics world",
+                                                    "ticks",      "sequences and calls", "animation",
+                                                    "late ticks", "audio and render",    "end of frame"};
     double seconds[kPhases] = {};
     uint64_t frames = 0;
     bool enabled = false;
+    // Of the phases above, the time spent in capsule mover moves (whichever phase made them).
+    double moverSeconds = 0;
+    uint64_t moves = 0;
 };
 
 class Scene {
@@ -90,6 +103,9 @@ public:
     template <class T> std::vector<T*> FindObjectsOfType() const;
     std::vector<SceneObject*> RootObjects() const;
     size_t objectCount() const;
+    // Counts layer changes of objects, so services that keep an object's layer can skip checking
+    // every object when none changed.
+    uint64_t layerChanges() const { return layerChanges_; }
     // Tag → number of active objects, sorted by tag.
     std::map<std::string, int> ActiveCountsByTag() const;
 
@@ -147,9 +163,14 @@ private:
     double accumulator_ = 0.0;
 
     uint64_t nextSerial_ = 1;
+    uint64_t layerChanges_ = 0;
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::unordered_map<std::string, std::vector<SceneObject*>> tagIndex_;
     std::unordered_map<std::type_index, std::vector<Component*>> typeIndex_;
+    // Per query type, the concrete types in typeIndex_ that are one: lookups made every frame
+    // (listeners, canvases) then test no type but those. Dropped when a concrete type gets its
+    // first component (or its first again).
+    mutable std::unordered_map<std::type_index, std::vector<const std::vector<Component*>*>> typeMatches_;
 
     std::vector<Component*> tickers_, lateTickers_, physicsSteppers_;
     std::vector<Component*> pendingStart_;
@@ -187,9 +208,8 @@ template <class T> T* Scene::FindService() const {
 
 template <class T> std::vector<T*> Scene::FindObjectsOfType() const {
     std::vector<T*> out;
-    for (Component* c : ComponentsOfType(typeid(T), [](const Component& c) {
-             return dynamic_cast<const T*>(&c) != nullptr;
-         }))
+    for (Component* c : ComponentsOfType(
+             typeid(T), [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }))
         out.push_back(dynamic_cast<T*>(c));
     return out;
 }

@@ -24,6 +24,7 @@ void SceneObject::SetLayer(int layer) {
         LogWarning("layer " + std::to_string(layer) + " of " + name_ + " is outside 0..31");
         layer = std::clamp(layer, 0, 31);
     }
+    if (layer_ != layer) ++scene_->layerChanges_;
     layer_ = layer;
 }
 

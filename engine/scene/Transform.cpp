@@ -21,7 +21,13 @@ void Transform::MarkDirty() {
     if (worldDirty_) return;
     worldDirty_ = true;
     poseStamp_ = NewPoseStamp();
+    if (watcher_) watcher_->TransformMoved(*this);
     for (Transform* c : children_) c->MarkDirty();
+}
+
+void Transform::SetMoveWatcher(MoveWatcher* watcher) {
+    watcher_ = watcher;
+    UpdateWorld();
 }
 
 uint64_t Transform::poseStamp() const {
@@ -46,6 +52,8 @@ void Transform::UpdateWorld() const {
 }
 
 void Transform::Moved() {
+    // A watcher hears of the first change after a reading; later ones it finds when it reads.
+    if (watcher_ && !worldDirty_) watcher_->TransformMoved(*this);
     worldDirty_ = true;
     poseStamp_ = NewPoseStamp();
     for (Transform* c : children_) c->MarkDirty();

@@ -55,6 +55,21 @@ public:
     // transform or an ancestor, a reparent), so a world pose cached with it is current while it is
     // equal. Never 0, and no two transforms share one.
     uint64_t poseStamp() const;
+
+    // Hears when a transform's world pose may have changed (a move of it or an ancestor, a
+    // reparent), so a service can keep a list of what moved instead of checking all it follows.
+    // It is called once per change after a reading of the pose: whoever it tells must read the
+    // pose (or poseStamp) before it can hear of the next one.
+    class MoveWatcher {
+    public:
+        virtual void TransformMoved(Transform& moved) = 0;
+
+    protected:
+        ~MoveWatcher() = default;
+    };
+    // One watcher per transform; nullptr stops watching. Reads the pose, so the next change is heard.
+    void SetMoveWatcher(MoveWatcher* watcher);
+    MoveWatcher* moveWatcher() const { return watcher_; }
     Mat4 worldToLocalMatrix() const { return localToWorldMatrix().Inverse(); }
 
     Vec3 TransformPoint(const Vec3& p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
@@ -108,6 +123,7 @@ private:
     Vec3 localScale_ = Vec3::One();
 
     uint64_t poseStamp_;
+    MoveWatcher* watcher_ = nullptr;
     mutable bool worldDirty_ = true;
     mutable Mat4 world_;
     mutable Vec3 worldPosition_;

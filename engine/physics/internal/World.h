@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/Transform.h"
 
 // Bullet's own inline code trips this warning once we derive from its shapes.
 #pragma GCC diagnostic push
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -47,6 +49,7 @@ enum class RecordKind {
 
 struct Record {
     RecordKind kind = RecordKind::Static;
+    uint64_t serial = 0;                       // creation order
     std::unique_ptr<btCollisionObject> object; // a btRigidBody for Body and Mover
     std::unique_ptr<btCollisionShape> shape;   // the compound (Body) or the one shape
     std::vector<std::unique_ptr<btCollisionShape>> parts;
@@ -70,6 +73,7 @@ struct Record {
     Quat placedRot;
     uint64_t placedStamp = 0; // the transform's poseStamp when last checked: equal means unmoved
     Vec3 lastMotionVelocity, lastMotionAngular; // kinematic bodies: velocity of the last move
+    bool followedTransform = false;             // kinematic bodies: placed where the transform was this step
     bool hasIgnores = false;
     bool neverSleep = false;                         // vehicle bodies: wheels need them awake
     btTransform offset = btTransform::getIdentity(); // single shapes: the collider centre
@@ -119,7 +123,23 @@ struct PairState {
     std::vector<TriggerGroupKey> groupsA, groupsB;
 };
 
-struct WorldImpl {
+// The accepted objects near one place, gathered once for a run of queries there (the sweeps and
+// overlaps of one character move) so that each query tests only these instead of searching the
+// whole world again. A query reaching outside `min`..`max` searches the world as usual.
+struct Neighbourhood {
+    struct Near {
+        btCollisionObject* object;
+        btVector3 min, max; // its tight bounds
+    };
+    btVector3 min, max;
+    std::vector<Near> near;
+    bool Covers(const btVector3& lo, const btVector3& hi) const {
+        return min.x() <= lo.x() && min.y() <= lo.y() && min.z() <= lo.z() && hi.x() <= max.x() &&
+               hi.y() <= max.y() && hi.z() <= max.z();
+    }
+};
+
+struct WorldImpl final : Transform::MoveWatcher {
     explicit WorldImpl(PhysicsWorld& world, Scene& scene);
     ~WorldImpl();
 
@@ -133,6 +153,12 @@ struct WorldImpl {
     std::unique_ptr<btOverlapFilterCallback> filter;
 
     std::vector<std::unique_ptr<Record>> records;
+    uint64_t nextRecordSerial = 1;
+    // Records that follow their transform (static colliders, triggers, movers), by transform, and
+    // the followed transforms that moved since the last step: only those are placed again.
+    std::unordered_map<Transform*, std::vector<Record*>> followers;
+    std::vector<Transform*> movedFollowed;
+    uint64_t seenLayerChanges = 0;
     std::vector<std::unique_ptr<ColliderSlot>> colliderSlots;
     std::vector<std::unique_ptr<BodySlot>> bodySlots;
     std::vector<Record*> bodiesByDepth;
@@ -175,6 +201,9 @@ struct WorldImpl {
     void AssignCollider(ColliderSlot& slot);
     Record* NewRecord(RecordKind kind);
     void DeleteRecord(Record* r);
+    void Follow(Record& r);
+    void Unfollow(Record& r);
+    void TransformMoved(Transform& moved) override { movedFollowed.push_back(&moved); }
     void RebuildBody(Record& r);
     void RebuildSingle(Record& r);
     void ApplyBodyFlags(Record& r);
@@ -226,10 +255,15 @@ struct WorldImpl {
     void ObjectPose(const Record& r, Vec3& pos, Quat& rot) const; // owner pose from the Bullet body
     btTransform BodyTransformFor(const Record& r, const Vec3& pos, const Quat& rot) const;
 
-    // Sweeps a convex shape; `accept` filters colliders. Returns the nearest accepted hit.
+    // Fills `n` with the objects in `min`..`max` that `accept` takes.
+    void Gather(Neighbourhood& n, const btVector3& min, const btVector3& max,
+                const std::function<bool(Collider&, const Record&)>& accept);
+    // Sweeps a convex shape; `accept` filters colliders. Returns the nearest accepted hit. With a
+    // neighbourhood gathered with the same `accept`, only its objects are tested when it covers
+    // the sweep.
     bool SweepConvex(const btConvexShape& shape, const btTransform& from, const btTransform& to,
                      const std::function<bool(Collider&, const Record&)>& accept, RaycastHit& hit,
-                     float& fraction);
+                     float& fraction, const Neighbourhood* near = nullptr);
     // Colliders a convex shape at `pose` penetrates, with the push that separates it.
     struct Penetration {
         Collider* collider;
@@ -237,7 +271,8 @@ struct WorldImpl {
         float depth;
     };
     std::vector<Penetration> Overlaps(btCollisionShape& shape, const btTransform& pose,
-                                      const std::function<bool(Collider&, const Record&)>& accept);
+                                      const std::function<bool(Collider&, const Record&)>& accept,
+                                      const Neighbourhood* near = nullptr);
 };
 
 std::unique_ptr<btActionInterface> MakeWheelSystem(WorldImpl& w);

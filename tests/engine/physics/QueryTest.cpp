@@ -131,6 +131,56 @@ TEST_F(QueryTest, CollidersAddedOrChangedAreQueryableAtOnce) {
     EXPECT_TRUE(world.Raycast({0, 5, 0}, {0, 0, 1}));
 }
 
+// The closest hit is the nearest surface, not the object whose bounds the ray enters first: a
+// ball's box starts well before its surface on a ray past its side, and may hold no hit at all.
+TEST_F(QueryTest, RaycastFindsTheNearestSurfaceWhateverTheBoundsSay) {
+    SceneObject& ball = scene->CreateObject("Ball");
+    ball.transform().SetPosition({1.95f, 0, 3});
+    ball.AddComponent<SphereCollider>().SetRadius(2); // box from z = 1, surface on the ray at z = 2.56
+    Box("Post", {0, 0, 2.5f}, {0.2f, 0.2f, 0.2f}, 1, false);
+    Box("Wall", {0, 0, 9}, {4, 4, 1}, 1, false);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, &hit));
+    EXPECT_EQ(hit.object->name(), "Post");
+    EXPECT_NEAR(hit.distance, 2.4f, 0.01f);
+    // Above the post the ray passes through the ball's box but misses the ball.
+    ASSERT_TRUE(world.Raycast({0, 0.5f, 0}, {0, 0, 1}, &hit));
+    EXPECT_EQ(hit.object->name(), "Wall");
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+}
+
+// Static colliders are placed again only when their transform moves; every way of moving one
+// must be seen by the next physics step, including a move that follows a reading of its pose
+// (a renderer or a game component looking at it) and a move of its parent.
+TEST_F(QueryTest, StaticCollidersMovedAnyWayAreFoundWhereTheyAreAfterTheNextStep) {
+    struct Case {
+        const char* what;
+        bool viaParent;
+        bool readBetween;
+    };
+    for (const Case& c :
+         {Case{"moved", false, false}, Case{"moved, read, moved again", false, true},
+          Case{"parent moved", true, false}, Case{"parent moved after a reading", true, true}}) {
+        SCOPED_TRACE(c.what);
+        SceneObject& holder = scene->CreateObject("Holder");
+        SceneObject& post = holder.AddChild("Post");
+        post.AddComponent<BoxCollider>().SetSize({1, 1, 1});
+        Transform& moved = c.viaParent ? holder.transform() : post.transform();
+        Simulate(0.02f);
+        for (float x : {10.0f, 20.0f}) {
+            moved.SetPosition({x - 3, 0, 0});
+            if (c.readBetween) (void)post.transform().position();
+            moved.SetPosition({x, 0, 0});
+            Simulate(0.02f);
+            RaycastHit hit;
+            EXPECT_TRUE(world.Raycast({x, 5, 0}, {0, -1, 0}, &hit)) << "at " << x;
+            EXPECT_FALSE(world.Raycast({x - 3, 5, 0}, {0, -1, 0}, &hit)) << "not where it passed";
+        }
+        scene->Destroy(holder);
+        Simulate(0.02f);
+    }
+}
+
 TEST_F(QueryTest, MeshColliderStaticAndConvex) {
     auto mesh = std::make_shared<PhysicsMesh>();
     mesh->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};

@@ -51,9 +51,9 @@ TEST_F(Lifecycle, AwakeRunsInsideSpawnAndStartSeesTheSpawnersWrites) {
     SceneObject* copy = scene.Spawn("Probe", {1, 2, 3}, Quat::Identity());
     ASSERT_NE(copy, nullptr);
     Probe* p = copy->GetComponent<Probe>();
-    EXPECT_EQ(p->valueAtAwake, 1);   // the template's value
-    EXPECT_FALSE(p->started());      // never inside Spawn
-    p->value = 7;                    // the spawner's write
+    EXPECT_EQ(p->valueAtAwake, 1); // the template's value
+    EXPECT_FALSE(p->started());    // never inside Spawn
+    p->value = 7;                  // the spawner's write
     Run(1);
     EXPECT_EQ(p->valueAtStart, 7);
     EXPECT_EQ(p->steps, 1) << "Start came before the first physics step";
@@ -210,6 +210,32 @@ TEST_F(Lifecycle, FindObjectsOfTypeFindsDerivedTypes) {
     EXPECT_EQ(all[0]->name(), "1");
     EXPECT_EQ(all[2]->name(), "3");
     EXPECT_EQ(scene.FindObjectsOfType<DerivedB>().size(), 1u);
+}
+
+// Type lookups are answered from what earlier lookups learnt; types that arrive later, or come
+// back after their last one went, must still be found.
+TEST_F(Lifecycle, FindObjectsOfTypeSeesTypesThatArriveAndComeBackLater) {
+    struct Ear : Component {};
+    struct LeftEar : Ear {};
+    struct RightEar : Ear {};
+    auto names = [&] {
+        std::string out;
+        for (Ear* e : scene.FindObjectsOfType<Ear>()) out += e->name() + " ";
+        return out;
+    };
+    EXPECT_EQ(names(), "");
+    SceneObject& left = scene.CreateObject("left");
+    left.AddComponent<LeftEar>();
+    EXPECT_EQ(names(), "left ");
+    scene.Destroy(left);
+    rt.Step(1.0f / 60.0f);
+    EXPECT_EQ(names(), "");
+    scene.CreateObject("right").AddComponent<RightEar>();
+    EXPECT_EQ(names(), "right ");
+    scene.CreateObject("left again").AddComponent<LeftEar>();
+    EXPECT_EQ(names(), "right left again ");
+    scene.CreateObject("plain").AddComponent<Ear>();
+    EXPECT_EQ(names(), "right left again plain ");
 }
 
 TEST_F(Lifecycle, InstantiateCopiesAHierarchyAndRedirectsItsInnerRefs) {
