@@ -8,6 +8,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
+#include "game/core/Controls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +59,7 @@ BENCHMARK(BM_SpawnHumanoid)->Unit(benchmark::kMillisecond);
 void BM_WalkingHumanoids(benchmark::State& state) {
     const int count = int(state.range(0));
     Runtime rt(1);
-    Input& input = rt.AddService<Input>(&rt);
+    Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     RegisterContent(rt);
     rt.StartScene("World");
