@@ -752,7 +752,6 @@ void WorldImpl::SyncIn(float dt) {
         Quat q = t.rotation();
         auto& pend = b.pending_;
         if (b.isKinematic()) {
-            r.followedTransform = !pend.hasMove && !pend.hasTurn;
             if (pend.hasMove) p = pend.movePosition;
             if (pend.hasTurn) q = pend.moveRotation.Normalized();
             r.lastMotionVelocity = dt > 0 ? (p - r.curPos) / dt : Vec3{};
@@ -828,17 +827,6 @@ void WorldImpl::WriteOut(float) {
         auto* rb = static_cast<btRigidBody*>(r.object.get());
         Vec3 p;
         Quat q;
-        Transform& t = r.owner->transform();
-        if (b.isKinematic() && r.followedTransform) {
-            // It went where its transform is (animated bones): nothing to write back.
-            r.prevPos = r.hasPrev ? r.curPos : t.position();
-            r.prevRot = r.hasPrev ? r.curRot : t.rotation();
-            r.curPos = r.writtenPos = t.position();
-            r.curRot = r.writtenRot = t.rotation();
-            r.hasPrev = true;
-            r.drawnInterpolated = false;
-            continue;
-        }
         if (b.isKinematic()) {
             ObjectPose(r, p, q);
         } else {
@@ -857,6 +845,7 @@ void WorldImpl::WriteOut(float) {
         r.curPos = p;
         r.curRot = q;
         r.hasPrev = true;
+        Transform& t = r.owner->transform();
         t.SetPositionAndRotation(p, q);
         r.writtenPos = t.position();
         r.writtenRot = t.rotation();

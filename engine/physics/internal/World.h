@@ -73,7 +73,6 @@ struct Record {
     Quat placedRot;
     uint64_t placedStamp = 0; // the transform's poseStamp when last checked: equal means unmoved
     Vec3 lastMotionVelocity, lastMotionAngular; // kinematic bodies: velocity of the last move
-    bool followedTransform = false;             // kinematic bodies: placed where the transform was this step
     bool hasIgnores = false;
     bool neverSleep = false;                         // vehicle bodies: wheels need them awake
     btTransform offset = btTransform::getIdentity(); // single shapes: the collider centre
