@@ -130,8 +130,10 @@ struct CityLayout {
     float playerStartYaw = 0;
     Vec3 parkedCarSpot;
     float parkedCarYaw = 0;
-    Vec3 motorbikeSpot;
+    Vec3 motorbikeSpot; // the street bike, and the scooter beside it
     float motorbikeYaw = 0;
+    Vec3 scooterSpot;
+    float scooterYaw = 0;
 
     const BlockPlan* Block(int ix, int iz) const;
     bool IsAvenue(int line) const;

@@ -4,6 +4,7 @@
 #include "content/city/CityLayout.h"
 #include "content/player/Player.h"
 #include "content/vehicles/Cars.h"
+#include "content/vehicles/Bikes.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -158,6 +159,21 @@ void PlaceCars(Scene& scene, const CityInfo& city) {
     }
 }
 
+// A bike of each kind side by side just ahead of the sedan, facing the long clear run of the lane.
+void PlaceBikes(Scene& scene, const CityLayout& layout) {
+    const struct {
+        const char* kind;
+        Vec3 at;
+        float yaw;
+    } bikes[] = {{biketemplates::BikeStreet, layout.motorbikeSpot, layout.motorbikeYaw},
+                 {biketemplates::BikeScooter, layout.scooterSpot, layout.scooterYaw}};
+    for (const auto& b : bikes) {
+        SceneObject& root = scene.CreateObject(b.kind);
+        root.transform().SetPositionAndRotation(b.at, Quat::Euler(0, b.yaw, 0));
+        if (const BikeKind* kind = FindBikeKind(b.kind)) BuildBike(root, *kind);
+    }
+}
+
 } // namespace
 
 void PlanWorld(SceneBuild& build) {
@@ -167,6 +183,7 @@ void PlanWorld(SceneBuild& build) {
     build.Add("fall patch", [city](Scene& scene) { PlaceFallPatch(scene, *city); });
     build.Add("fire barrel", [city](Scene& scene) { PlaceFireBarrel(scene, *city); });
     build.Add("cars", [city](Scene& scene) { PlaceCars(scene, *city); });
+    build.Add("bikes", [city](Scene& scene) { PlaceBikes(scene, *city->layout); });
     build.Add("player", [city](Scene& scene) {
         PlacePlayer(scene, city->layout->playerStart, city->layout->playerStartYaw);
     });
@@ -174,6 +191,7 @@ void PlanWorld(SceneBuild& build) {
 
 void RegisterWorld(Runtime& runtime) {
     RegisterPlayer(runtime);
+    RegisterBikeTemplates(runtime);
     runtime.scenes().Register({"World", 2, PlanWorld});
 }
 

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -14,6 +15,7 @@
 #include "game/core/Tags.h"
 #include "game/player/HandIK.h"
 #include "game/player/PlayerControl.h"
+#include "game/vehicles/BikeControl.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,35 @@ TEST_F(WorldScene, ThePlayerWarmsAHandAtTheParksFire) {
     EXPECT_LT(hand->leftHitDist, HandIK::kReach);
     EXPECT_FLOAT_EQ(hand->leftHandWeight, HandIK::kMaxWeight);
     EXPECT_FALSE(player->loseControl) << "stands on the lawn beside the barrel";
+}
+
+// Beside the start a bike of each kind stands at the kerb, each with a long straight run of
+// empty street ahead of it.
+TEST_F(WorldScene, ABikeOfEachKindStandsNearTheStartFacingAnEmptyStreet) {
+    Seconds(2.0f); // settle
+    Scene& scene = *rt.activeScene();
+    const Vec3 start = player->transform().position();
+    PhysicsWorld& physics = scene.Service<PhysicsWorld>();
+    for (const char* kind : {"BikeStreet", "BikeScooter"}) {
+        SCOPED_TRACE(kind);
+        SceneObject* bike = scene.Find(kind);
+        ASSERT_NE(bike, nullptr);
+        BikeControl* control = bike->GetComponent<BikeControl>();
+        ASSERT_NE(control, nullptr);
+        EXPECT_LT(control->Tilt(), 20.0f) << "stands on its wheels";
+        const Vec3 at = bike->transform().position();
+        EXPECT_LT(Vec3::Distance(Vec3{at.x, 0, at.z}, Vec3{start.x, 0, start.z}), 10.0f);
+        Vec3 ahead = bike->transform().forward();
+        ahead = Vec3{ahead.x, 0, ahead.z}.Normalized();
+        // Nothing at handlebar height for 250 m, and road under the wheels all the way.
+        const Vec3 eye = at + Vec3{0, 0.9f, 0} + ahead * 1.5f;
+        RaycastHit hit;
+        EXPECT_FALSE(physics.Raycast(eye, ahead, &hit, 250.0f)) << "blocked " << hit.distance << " m ahead";
+        for (float d = 5.0f; d <= 250.0f; d += 5.0f) {
+            ASSERT_TRUE(physics.Raycast(eye + ahead * d, Vec3::Down(), &hit, 3.0f)) << d;
+            EXPECT_LT(hit.point.y, at.y + 0.05f) << "no kerb in the way at " << d << " m";
+        }
+    }
 }
 
 // Every copy of the player, and the one the respawn builds, shares the sounds, meshes and
