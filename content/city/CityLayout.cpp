@@ -411,8 +411,9 @@ private:
     }
 
     // The player stands on the market plaza near its open north edge, facing the street; the
-    // car's spot is at the kerb of the near (eastbound) lane, and two motorbikes stand side by
-    // side just ahead of it, with the long straight of the lane before them.
+    // car's spot is at the kerb of the near (eastbound) lane; two motorbikes stand beside it in
+    // the lane's outer half, back to back, each facing a long straight of the street and clear
+    // of the car's way out.
     void Start(CityLayout& city) {
         BlockPlan* plaza = nullptr;
         for (BlockPlan& b : city.blocks)
@@ -424,10 +425,10 @@ private:
         city.playerStartYaw = 0;
         city.parkedCarSpot = {x, 0, kerb + 1.2f};
         city.parkedCarYaw = 90;
-        city.motorbikeSpot = {x + 3.6f, 0, kerb + 0.9f};
+        city.motorbikeSpot = {x + 1.25f, 0, kerb + 2.55f};
         city.motorbikeYaw = 90;
-        city.scooterSpot = {x + 3.6f, 0, kerb + 2.1f};
-        city.scooterYaw = 90;
+        city.scooterSpot = {x - 1.45f, 0, kerb + 2.55f};
+        city.scooterYaw = 270;
         // Keep the walk to the car clear of lamp posts.
         auto& lamps = plaza->lamps;
         lamps.erase(std::remove_if(lamps.begin(), lamps.end(),

@@ -130,7 +130,7 @@ struct CityLayout {
     float playerStartYaw = 0;
     Vec3 parkedCarSpot;
     float parkedCarYaw = 0;
-    Vec3 motorbikeSpot; // the street bike, and the scooter beside it
+    Vec3 motorbikeSpot; // the street bike, and the scooter behind it facing the other way
     float motorbikeYaw = 0;
     Vec3 scooterSpot;
     float scooterYaw = 0;

@@ -1,5 +1,7 @@
 #include "Bikes.h"
 
+#include "VehicleParts.h"
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
@@ -27,6 +29,9 @@ namespace nagar {
 
 namespace {
 
+using vehicles::Noise;
+using vehicles::Part;
+
 constexpr int kRate = 22050;
 constexpr float kSuspension = 0.25f;
 constexpr float kTyreWidth = 0.14f;
@@ -39,11 +44,6 @@ struct BikeLook {
     std::shared_ptr<Material> paint, rubber, dark, chrome, glass;
     std::shared_ptr<AudioClip> engine, secondLayer, fullThrottle;
 };
-
-float Noise(uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return float((state >> 9) & 0x7FFF) / 16383.5f - 1.0f;
-}
 
 // Whole cycles of the base tone in one second, so every layer loops without a click.
 std::shared_ptr<AudioClip> EngineLayer(const std::string& name, double base, double rough, uint32_t seed) {
@@ -84,18 +84,6 @@ std::shared_ptr<const BikeLook> SharedLook(AssetCache& assets, const BikeKind& k
         l.fullThrottle = EngineLayer(kind.name + "EngineFull", std::round(base * 3.0), 0.12, grain + 2);
         return l;
     });
-}
-
-SceneObject& Part(SceneObject& parent, const char* name, const Vec3& at, std::shared_ptr<Mesh> mesh = {},
-                  std::shared_ptr<Material> material = {}) {
-    SceneObject& o = parent.AddChild(name);
-    o.transform().SetLocalPosition(at);
-    if (mesh) {
-        MeshRenderer& r = o.AddComponent<MeshRenderer>();
-        r.mesh = std::move(mesh);
-        if (material) r.sharedMaterials = {std::move(material)};
-    }
-    return o;
 }
 
 AudioSource& EngineSource(SceneObject& o, std::shared_ptr<AudioClip> clip, float volume) {

@@ -1,5 +1,7 @@
 #include "Cars.h"
 
+#include "VehicleParts.h"
+
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
@@ -29,6 +31,9 @@
 namespace nagar {
 
 namespace {
+
+using vehicles::Noise;
+using vehicles::Part;
 
 constexpr int kRate = 22050;
 constexpr float kSuspension = 0.3f;
@@ -106,11 +111,6 @@ std::shared_ptr<const CarLook> SharedLook(AssetCache& assets, const CarKind& kin
     });
 }
 
-float Noise(uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return float((state >> 9) & 0x7FFF) / 16383.5f - 1.0f;
-}
-
 std::shared_ptr<const CarSounds> SharedSounds(AssetCache& assets) {
     return assets.Get("Cars.Sounds", 0, [] {
         CarSounds s;
@@ -143,18 +143,6 @@ std::shared_ptr<const CarSounds> SharedSounds(AssetCache& assets) {
                                           [](double t) { return float(0.5 * std::exp(-t * 150.0)); });
         return s;
     });
-}
-
-SceneObject& Part(SceneObject& parent, const char* name, const Vec3& at, std::shared_ptr<Mesh> mesh = {},
-                  std::shared_ptr<Material> material = {}) {
-    SceneObject& o = parent.AddChild(name);
-    o.transform().SetLocalPosition(at);
-    if (mesh) {
-        MeshRenderer& r = o.AddComponent<MeshRenderer>();
-        r.mesh = std::move(mesh);
-        if (material) r.sharedMaterials = {std::move(material)};
-    }
-    return o;
 }
 
 RigidBody& HingedBody(SceneObject& part, float mass) {

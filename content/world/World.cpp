@@ -3,8 +3,8 @@
 #include "content/city/City.h"
 #include "content/city/CityLayout.h"
 #include "content/player/Player.h"
-#include "content/vehicles/Cars.h"
 #include "content/vehicles/Bikes.h"
+#include "content/vehicles/Cars.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -159,7 +159,7 @@ void PlaceCars(Scene& scene, const CityInfo& city) {
     }
 }
 
-// A bike of each kind side by side just ahead of the sedan, facing the long clear run of the lane.
+// A bike of each kind beside the sedan, back to back, each facing a long clear run of street.
 void PlaceBikes(Scene& scene, const CityLayout& layout) {
     const struct {
         const char* kind;

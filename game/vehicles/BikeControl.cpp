@@ -6,6 +6,8 @@
 // from the frame tick they would pile up between steps, so the bike would right itself harder
 // the higher the frame rate.
 
+#include "WheelMeshes.h"
+
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
 #include "engine/base/MathUtil.h"
@@ -294,13 +296,7 @@ void BikeControl::UpdateMeshesPositions() {
     const Quat bars = Quat::AngleAxis(steerAngle, Vec3::Up()) * Quat::AngleAxis(handleXoffset, Vec3::Right());
     for (Ref<Transform>& half : handel)
         if (half) half->SetLocalRotation(bars);
-    for (size_t i = 0; i < tireMeshes.size() && i < wheelColliders.size(); ++i) {
-        if (!tireMeshes[i] || !wheelColliders[i]) continue;
-        Vec3 position;
-        Quat rotation;
-        wheelColliders[i]->GetWorldPose(position, rotation);
-        tireMeshes[i]->SetPositionAndRotation(position, rotation);
-    }
+    PlaceTireMeshes(wheelColliders, tireMeshes);
 }
 
 Sequence BikeControl::GetUp() {

@@ -5,6 +5,7 @@
 // 0 and places the wheel meshes, the front steer and the steering wheel.
 
 #include "CarJointControl.h"
+#include "WheelMeshes.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
@@ -316,13 +317,7 @@ void CarControl::UpdateMeshesPositions() {
         const float turn = -steerAngle * (currentSpeed / (topSpeed + 200.0f) - 2.0f);
         handel->SetLocalRotation(Quat::AngleAxis(turn, Vec3::Forward()) * Quat::AngleAxis(x, Vec3::Right()));
     }
-    for (size_t i = 0; i < tireMeshes.size() && i < wheelColliders.size(); ++i) {
-        if (!tireMeshes[i] || !wheelColliders[i]) continue;
-        Vec3 position;
-        Quat rotation;
-        wheelColliders[i]->GetWorldPose(position, rotation);
-        tireMeshes[i]->SetPositionAndRotation(position, rotation);
-    }
+    PlaceTireMeshes(wheelColliders, tireMeshes);
 }
 
 } // namespace nagar

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace nagar {
 namespace {
 
@@ -108,9 +110,9 @@ TEST_F(WorldScene, ThePlayerWarmsAHandAtTheParksFire) {
 // Beside the start a bike of each kind stands at the kerb, each with a long straight run of
 // empty street ahead of it.
 TEST_F(WorldScene, ABikeOfEachKindStandsNearTheStartFacingAnEmptyStreet) {
+    const Vec3 start = player->transform().position();
     Seconds(2.0f); // settle
     Scene& scene = *rt.activeScene();
-    const Vec3 start = player->transform().position();
     PhysicsWorld& physics = scene.Service<PhysicsWorld>();
     for (const char* kind : {"BikeStreet", "BikeScooter"}) {
         SCOPED_TRACE(kind);
@@ -121,15 +123,20 @@ TEST_F(WorldScene, ABikeOfEachKindStandsNearTheStartFacingAnEmptyStreet) {
         EXPECT_LT(control->Tilt(), 20.0f) << "stands on its wheels";
         const Vec3 at = bike->transform().position();
         EXPECT_LT(Vec3::Distance(Vec3{at.x, 0, at.z}, Vec3{start.x, 0, start.z}), 10.0f);
-        Vec3 ahead = bike->transform().forward();
-        ahead = Vec3{ahead.x, 0, ahead.z}.Normalized();
-        // Nothing at handlebar height for 250 m, and road under the wheels all the way.
-        const Vec3 eye = at + Vec3{0, 0.9f, 0} + ahead * 1.5f;
+        // The streets run along the grid: the bike faces along one.
+        const Vec3 f = bike->transform().forward();
+        const Vec3 ahead = std::fabs(f.x) > std::fabs(f.z) ? Vec3{f.x > 0 ? 1.0f : -1.0f, 0, 0}
+                                                           : Vec3{0, 0, f.z > 0 ? 1.0f : -1.0f};
+        EXPECT_GT(Vec3::Dot(f, ahead), 0.98f);
+        // Nothing at handlebar height for 250 m, and road as low as under the bike all the way.
         RaycastHit hit;
+        ASSERT_TRUE(physics.Raycast(at + Vec3{0, 1, 0}, Vec3::Down(), &hit, 3.0f));
+        const float road = hit.point.y;
+        const Vec3 eye = Vec3{at.x, road + 0.9f, at.z} + ahead * 1.5f;
         EXPECT_FALSE(physics.Raycast(eye, ahead, &hit, 250.0f)) << "blocked " << hit.distance << " m ahead";
         for (float d = 5.0f; d <= 250.0f; d += 5.0f) {
             ASSERT_TRUE(physics.Raycast(eye + ahead * d, Vec3::Down(), &hit, 3.0f)) << d;
-            EXPECT_LT(hit.point.y, at.y + 0.05f) << "no kerb in the way at " << d << " m";
+            EXPECT_LT(hit.point.y, road + 0.05f) << "no kerb in the way at " << d << " m";
         }
     }
 }
