@@ -121,12 +121,7 @@ void FillHit(RaycastHit& hit, Collider& c, const Vec3& point, const Vec3& normal
 WorldImpl::WorldImpl(PhysicsWorld& w, Scene& s) : front(w), scene(s) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    auto dbvt = std::make_unique<btDbvtBroadphase>();
-    // Pairs are found once per step over the whole tree rather than at every bounds update: the
-    // bones of animated characters move their kinematic bodies every step, and each update
-    // otherwise searched both trees on its own.
-    dbvt->m_deferedcollide = true;
-    broadphase = std::move(dbvt);
+    broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       config.get());
