@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace nagar {
 namespace {
@@ -28,6 +29,12 @@ struct BikeScene {
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     Scene& scene = rt.CreateScene("BikeBench");
     BikeControl* bike = nullptr;
+
+    // Back to the start of the ground, speed kept, before it runs off the far edge.
+    void Rewind() const {
+        Transform& t = bike->transform();
+        if (std::fabs(t.position().z) > 1000.0f) t.SetPosition({0, t.position().y, 0});
+    }
 
     explicit BikeScene(bool bare) {
         MakeFlatGround(scene, 4000.0f);
@@ -63,6 +70,12 @@ void BM_ThrottleBikeAgainstBareTwoWheelBody(benchmark::State& state) {
         riddenTime += t1 - t0;
         bareTime += t2 - t1;
         ++frames;
+        if (frames % 600 == 0) {
+            state.PauseTiming();
+            ridden.Rewind();
+            bare.Rewind();
+            state.ResumeTiming();
+        }
     }
     const double riddenUs = std::chrono::duration<double, std::micro>(riddenTime).count() / double(frames);
     const double bareUs = std::chrono::duration<double, std::micro>(bareTime).count() / double(frames);
