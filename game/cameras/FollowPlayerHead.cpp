@@ -19,7 +19,12 @@ void FollowPlayerHead::Awake() {
     // The pose it returns to when nothing special is going on.
     startPos_ = transform().localPosition();
     startRot_ = transform().localEulerAngles();
-    if (Camera* cam = GetComponent<Camera>()) nearClip_ = cam->nearClipPlane;
+}
+
+Camera* FollowPlayerHead::OwnCamera() {
+    // Looked up once it is there, not every frame; a camera added later is still found.
+    if (!camera_) camera_ = Ref<Camera>(GetComponent<Camera>());
+    return camera_.Get();
 }
 
 void FollowPlayerHead::ThirdPersonOn(bool on) {
@@ -39,7 +44,7 @@ void FollowPlayerHead::ThirdPersonOn(bool on) {
     if (player->playerGun) {
         Transform* first = player->smoothFollowClip->transform().GetChild(0);
         Camera* thirdPerson = first ? first->gameObject().GetComponent<Camera>() : nullptr;
-        player->playerGun->SetWeaponCamera(on ? thirdPerson : GetComponent<Camera>());
+        player->playerGun->SetWeaponCamera(on ? thirdPerson : OwnCamera());
     }
 }
 
@@ -84,8 +89,7 @@ void FollowPlayerHead::LateTick() {
         const Quat lag = Quat::Inverse(head->rotation()) * easedHead_;
         t.SetLocalPosition(lag * headOffset_);
         t.SetLocalRotation(lag * headTurn_);
-        if (Camera* cam = GetComponent<Camera>())
-            cam->nearClipPlane = MoveTowards(cam->nearClipPlane, 0.3f, 5.0f * dt);
+        if (Camera* cam = OwnCamera()) cam->nearClipPlane = MoveTowards(cam->nearClipPlane, 0.3f, 5.0f * dt);
         return;
     }
     if (head && t.parent() == head) t.SetParent(footParent_.Get()); // up again: back on the body
@@ -120,8 +124,7 @@ void FollowPlayerHead::EasePose(float dt) {
     Transform& t = transform();
     t.SetLocalPosition(EaseToward(t.localPosition(), pos, smoothPos * dt));
     t.SetLocalRotation(EaseRotation(t.localRotation(), Quat::Euler(rot), smoothPos * dt));
-    if (Camera* cam = GetComponent<Camera>())
-        cam->nearClipPlane = MoveTowards(cam->nearClipPlane, nearClip, 5.0f * dt);
+    if (Camera* cam = OwnCamera()) cam->nearClipPlane = MoveTowards(cam->nearClipPlane, nearClip, 5.0f * dt);
 }
 
 } // namespace nagar

@@ -33,9 +33,10 @@ private:
     void ThirdPersonOn(bool on);
     void EasePose(float dt);
     Transform* Head() const;
+    Camera* OwnCamera();
 
     Vec3 startPos_, startRot_;
-    float nearClip_ = 0.3f;
+    Ref<Camera> camera_;
     bool warned_ = false;
     // Where the view sat on the head bone, in the head's frame, as of the last frame on foot.
     Vec3 headOffset_;
