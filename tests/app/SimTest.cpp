@@ -338,24 +338,17 @@ TEST(SimRun, ReportsCarryTheBasicKeysAndTheScriptHappens) {
 }
 
 TEST(SimRun, ReportsTheHeldWeaponTheAimAndEachShot) {
-    Runtime rt(5);
-    RegisterContent(rt);
     SimOptions o;
     o.scene = "World";
     o.seconds = 2.5;
     o.reportEvery = 0;
+    o.botSeed = 5;
     const char* script = "0.2 hold PS4_L1\n0.3 axis Ps4_RH 1\n0.5 release PS4_L1\n0.6 axis Ps4_RH 0\n"
                          "0.8 press E\n1.5 hold Q\n2.4 report\n";
-    ScriptParse p = ParseScript(script, DefaultVerbs());
-    ASSERT_TRUE(p.Ok()) << p.error;
-    o.steps = p.steps;
-    std::ostringstream out;
-    o.report = &out;
-    ASSERT_EQ(RunSim(rt, o).exitCode, 0);
-    std::istringstream lines(out.str());
-    std::string line;
-    std::getline(lines, line);
-    const auto r = nlohmann::json::parse(line);
+    const SimOutput out = RunOptions(o, script);
+    ASSERT_EQ(out.result.exitCode, 0);
+    ASSERT_FALSE(out.reports.empty());
+    const nlohmann::json& r = out.reports.front();
     EXPECT_EQ(r["player"]["weapon"], 2) << "the stick's slot";
     EXPECT_EQ(r["player"]["wheelOpen"], false);
     EXPECT_EQ(r["player"]["aiming"], true);
@@ -379,27 +372,20 @@ TEST(SimRun, ClickPicksAWheelButtonOnlyWhileTheWheelIsOpen) {
     };
     for (const Case& c : cases) {
         LogCapture quiet;
-        Runtime rt(5);
-        RegisterContent(rt);
         SimOptions o;
         o.scene = "World";
         o.seconds = 1.6;
         o.reportEvery = 0;
-        ScriptParse p = ParseScript(c.script, DefaultVerbs());
-        ASSERT_TRUE(p.Ok()) << p.error;
-        o.steps = p.steps;
-        std::ostringstream out;
-        o.report = &out;
-        const SimResult result = RunSim(rt, o);
+        o.botSeed = 5;
+        const SimOutput out = RunOptions(o, c.script);
+        const SimResult& result = out.result;
         EXPECT_EQ(result.exitCode, c.exitCode) << c.script << result.error;
         if (c.exitCode) {
             EXPECT_NE(result.error.find("takes no taps"), std::string::npos) << result.error;
             continue;
         }
-        std::istringstream lines(out.str());
-        std::string line;
-        std::getline(lines, line);
-        const auto r = nlohmann::json::parse(line);
+        ASSERT_FALSE(out.reports.empty());
+        const nlohmann::json& r = out.reports.front();
         EXPECT_EQ(r["player"]["weapon"], c.weapon);
         EXPECT_EQ(r["player"]["wheelOpen"], false) << "a pick closes the wheel";
         EXPECT_EQ(r["timeScale"], 1.0);
