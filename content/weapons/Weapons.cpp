@@ -271,13 +271,6 @@ void AddSegments(AssetCache& assets, const WeaponLook& look, SceneObject& parent
 
 // --- sounds -------------------------------------------------------------------------------
 
-// Deterministic white noise in -1..1 from a sample index, so clips are the same every run.
-float Noise(uint32_t n) {
-    n = (n << 13) ^ n;
-    n = n * (n * n * 15731u + 789221u) + 1376312589u;
-    return 1.0f - float(n & 0x7fffffffu) / 1073741824.0f;
-}
-
 // A shot: a noise crack that decays with `decay` seconds, coloured by a one-pole low pass
 // (`dark` 0 bright .. 1 dull), over a falling body thump at `thump` Hz.
 std::shared_ptr<AudioClip> Shot(const std::string& name, float length, float decay, float dark, float thump,
@@ -286,7 +279,7 @@ std::shared_ptr<AudioClip> Shot(const std::string& name, float length, float dec
     float low = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const double t = double(i) / kRate;
-        low += (Noise(uint32_t(i) * 7919u + 13u) - low) * (1.0f - 0.95f * dark);
+        low += (SampleNoise(uint32_t(i) * 7919u + 13u) - low) * (1.0f - 0.95f * dark);
         const double crack = low * std::exp(-t / decay);
         const double body =
             std::sin(2 * kPi * thump * t * (1.0 - 0.4 * t / length)) * std::exp(-t / (decay * 1.6));
@@ -302,7 +295,7 @@ std::shared_ptr<AudioClip> Swish(const std::string& name, float length) {
     float low = 0, lower = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const double t = double(i) / kRate;
-        low += (Noise(uint32_t(i) * 104729u + 7u) - low) * 0.35f;
+        low += (SampleNoise(uint32_t(i) * 104729u + 7u) - low) * 0.35f;
         lower += (low - lower) * 0.2f;
         const double envelope = std::sin(kPi * t / length);
         samples[i] = float(0.6 * envelope * envelope * (low - lower));
@@ -317,7 +310,7 @@ std::shared_ptr<AudioClip> WheelWhoosh() {
     float low = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const double t = double(i) / kRate;
-        low += (Noise(uint32_t(i) * 31337u + 3u) - low) * 0.08f;
+        low += (SampleNoise(uint32_t(i) * 31337u + 3u) - low) * 0.08f;
         const double swell = 0.7 + 0.3 * std::sin(2 * kPi * t / length);
         samples[i] = float(0.8 * swell * low + 0.05 * std::sin(2 * kPi * 110 * t));
     }

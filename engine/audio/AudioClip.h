@@ -39,6 +39,14 @@ private:
     uint64_t id_ = 0;
 };
 
+// White noise in -1..1 that depends only on `n` (a sample index, mixed as the caller likes), so
+// a synthesised clip comes out the same every run.
+inline float SampleNoise(uint32_t n) {
+    n = (n << 13) ^ n;
+    n = n * (n * n * 15731u + 789221u) + 1376312589u;
+    return 1.0f - float(n & 0x7fffffffu) / 1073741824.0f;
+}
+
 // WAV files: PCM 8, 16, 24 or 32 bit and 32-bit float, mono or stereo. Null, with `error`
 // saying what is wrong, for anything else or a damaged file.
 std::shared_ptr<AudioClip> DecodeWav(std::span<const uint8_t> bytes, std::string name, std::string& error);
