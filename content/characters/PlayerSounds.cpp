@@ -117,6 +117,19 @@ std::shared_ptr<AudioClip> Effort(int variant) {
         });
 }
 
+// A minor chord with a struck attack that sinks a fifth and fades: heard as the world slows.
+std::shared_ptr<AudioClip> DeathSting() {
+    constexpr float kLength = 2.5f;
+    return AudioClip::Synthesize("DeathSting", kLength, kPlayerSoundRate, [](double t) {
+        const double fall = std::pow(2.0, -7.0 / 12.0 * std::min(1.0, t / 1.8)); // down a fifth
+        const double envelope = std::min(1.0, t / 0.01) * std::exp(-1.6 * t);
+        double v = 0;
+        for (double f : {110.0, 130.81, 164.81, 220.0}) v += std::sin(2.0 * kPi * f * fall * t);
+        const double hit = Noise(uint32_t(t * kPlayerSoundRate) + 4099u) * std::exp(-30.0 * t);
+        return float(0.18 * envelope * v + 0.25 * hit);
+    });
+}
+
 } // namespace
 
 PlayerSounds MakePlayerSounds() {
@@ -125,6 +138,7 @@ PlayerSounds MakePlayerSounds() {
     s.fallSounds = {Yell(0), Yell(1)};
     s.hitSounds = {Grunt(0), Grunt(1), Grunt(2)};
     s.getUpSounds = {Effort(0), Effort(1)};
+    s.deathSting = DeathSting();
     return s;
 }
 

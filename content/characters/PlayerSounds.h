@@ -17,6 +17,7 @@ struct PlayerSounds {
     std::vector<std::shared_ptr<AudioClip>> fallSounds;  // a falling yell, ~1.3 s
     std::vector<std::shared_ptr<AudioClip>> hitSounds;   // grunts when the body is struck, ~0.25 s
     std::vector<std::shared_ptr<AudioClip>> getUpSounds; // effortful breaths while rising, ~0.6 s
+    std::shared_ptr<AudioClip> deathSting;               // a low chord sinking as the player dies, ~2.5 s
 };
 
 inline constexpr int kPlayerSoundRate = 22050; // Hz; voices and steps need no more

@@ -4,11 +4,15 @@
 #include "content/characters/HumanoidModel.h"
 #include "content/characters/PlayerAnimations.h"
 #include "content/characters/PlayerSounds.h"
+#include "content/ui/DeathHud.h"
 #include "content/ui/PlayerHud.h"
 #include "content/ui/WeaponHud.h"
 #include "content/weapons/Weapons.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/CharacterMover.h"
+#include "engine/render/ImageEffects.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Runtime.h"
 #include "game/cameras/BikeCamera.h"
 #include "game/cameras/CameraSwitch.h"
@@ -22,9 +26,13 @@
 #include "game/player/HipsActive.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/PlayerDeath.h"
+#include "game/player/PlayerHealth.h"
 #include "game/player/PlayerSpecialAbility.h"
 #include "game/player/RagdollHelper.h"
 #include "game/weapons/PlayerGun.h"
+
+#include <cmath>
+#include <cstdint>
 
 namespace nagar {
 
@@ -42,6 +50,46 @@ void AddLimbIK(SceneObject& root, const BuiltHumanoid& body, const HumanoidBody&
 }
 
 namespace {
+
+// The skins' own textures: plain white, so the material's colour shows as it is.
+std::shared_ptr<Texture> CleanSkin(AssetCache& assets) {
+    return assets.Get("Texture.CleanSkin", 0, [] { return Texture::Solid({1, 1, 1, 1}); });
+}
+
+// White with dark red blotches and spatters, multiplied over a material's colour. Each variant
+// puts its blood elsewhere, so the skin and the clothes do not match.
+std::shared_ptr<Texture> BloodySkin(AssetCache& assets, int variant) {
+    return assets.Get("Texture.BloodySkin", uint64_t(variant), [variant] {
+        constexpr int kSize = 128;
+        auto tex = Texture::Solid({1, 1, 1, 1}, kSize);
+        tex->name = "BloodySkin" + std::to_string(variant);
+        uint32_t state = 0x9E3779B9u * uint32_t(variant + 1);
+        auto next = [&state] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return float(state & 0xffffff) / float(0x1000000);
+        };
+        for (int blot = 0; blot < 14; ++blot) {
+            const float cx = next() * kSize, cy = next() * kSize, r = 4.0f + next() * 14.0f;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    // Wrapped, so a blot crosses the texture's seams whole.
+                    const float dx = std::fmod(std::fabs(x - cx) + kSize * 0.5f, float(kSize)) - kSize * 0.5f;
+                    const float dy = std::fmod(std::fabs(y - cy) + kSize * 0.5f, float(kSize)) - kSize * 0.5f;
+                    const float d = std::sqrt(dx * dx + dy * dy) / r;
+                    if (d >= 1.0f) continue;
+                    const float wet = std::min(1.0f, (1.0f - d) * 3.0f);
+                    uint8_t* p = tex->image.Pixel(x, y);
+                    p[0] = uint8_t(std::min<float>(p[0], 255.0f * (1.0f - wet * 0.55f)));
+                    p[1] = uint8_t(std::min<float>(p[1], 255.0f * (1.0f - wet * 0.93f)));
+                    p[2] = uint8_t(std::min<float>(p[2], 255.0f * (1.0f - wet * 0.92f)));
+                }
+        }
+        tex->Apply();
+        return tex;
+    });
+}
 
 // The player's values, in one place.
 void BuildPlayer(SceneObject& root) {
@@ -102,7 +150,19 @@ void BuildPlayer(SceneObject& root) {
     p.layerMask = LayerMask({layers::Default, layers::OtherRagdoll});
     p.combatMask = LayerMask({layers::OtherRagdoll});
 
+    root.AddComponent<PlayerHealth>(); // its bar is handed over by PlacePlayer
     PlayerDeath& death = root.AddComponent<PlayerDeath>();
+    // This character's own materials turn bloody; nobody else's share them.
+    death.skinMaterials = {body.materials.skin, body.materials.shirt, body.materials.trousers};
+    for (int i = 0; i < int(death.skinMaterials.size()); ++i) {
+        death.normalTextures.push_back(CleanSkin(assets));
+        death.bloodyTextures.push_back(BloodySkin(assets, i));
+    }
+    SceneObject& sting = root.AddChild("DeathSound");
+    AudioSource& deathSound = sting.AddComponent<AudioSource>();
+    deathSound.clip = sounds.deathSting;
+    deathSound.playOnAwake = false;
+    death.sound = Ref<AudioSource>(deathSound);
     PlayerSpecialAbility& ability = root.AddComponent<PlayerSpecialAbility>();
     p.playerDeath = Ref<PlayerDeath>(death);
 
@@ -137,7 +197,12 @@ SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg) {
     rig.root->AddComponent<CameraSwitch>();
     PlayerCamAnim& shake = rig.root->AddComponent<PlayerCamAnim>();
 
+    // The death's grey and blur, off until the player dies.
+    rig.mainCamera->AddComponent<GrayscaleEffect>().enabled = false;
+    rig.mainCamera->AddComponent<BlurEffect>().enabled = false;
+
     PlayerHud hud = BuildPlayerHud(scene);
+    const DeathHud deathHud = BuildDeathHud(scene);
     const Quat facing = Quat::Euler(0, yawDeg, 0);
     SceneObject* player = scene.Spawn("Player", position, facing);
     if (!player) return nullptr;
@@ -146,6 +211,17 @@ SceneObject* PlacePlayer(Scene& scene, const Vec3& position, float yawDeg) {
     p->bikeCanvas = hud.bikeCanvas;
     p->bikeSteerButts = hud.bikeSteerButts;
     p->slideX = yawDeg;
+    if (PlayerHealth* health = player->GetComponent<PlayerHealth>()) {
+        health->healthBar = hud.healthBar;
+        health->healthBarFill = hud.healthBarFill;
+        health->healthBarBG = hud.healthBarBG;
+    }
+    if (PlayerDeath* death = player->GetComponent<PlayerDeath>()) {
+        death->vigg = deathHud.vigg;
+        death->vigg1 = deathHud.vigg1;
+        death->green = deathHud.green;
+        death->wasted = deathHud.wasted;
+    }
     if (PlayerGun* gun = player->GetComponent<PlayerGun>(); gun && hud.canvas) {
         WeaponHud wheel = BuildWeaponHud(scene, *hud.canvas);
         gun->controlButts = hud.controlButts;

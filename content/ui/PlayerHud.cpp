@@ -11,6 +11,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/OnScreenControls.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TouchControl.h"
 #include "engine/ui/UiRect.h"
@@ -126,13 +127,13 @@ PlayerHud BuildPlayerHud(Scene& scene) {
     hud.controlButts.emplace_back(RoundButton(scene, look, canvas, "PunchButton", controls::Fire, "PUNCH",
                                               bottomRight, {-210, 200}, 200, kAction));
 
-    // 5: the health bar, top left.
+    // 5: the health bar, top left: a slider over 0..100 that shows, never takes, a value.
     {
         SceneObject& bar = scene.CreateObject("HealthBar", &canvas);
         ui::UiRect& r = Place(bar, topLeft, {60, -60}, {360, 30});
         r.pivot = {0, 1};
         ui::Image& back = bar.AddComponent<ui::Image>();
-        back.color = {0.05f, 0.05f, 0.06f, 0.6f};
+        back.color = {0.05f, 0.2f, 0.07f, 0.6f};
         back.raycastTarget = false;
         SceneObject& fill = scene.CreateObject("Fill", &bar);
         ui::UiRect& fr = fill.AddComponent<ui::UiRect>();
@@ -140,11 +141,18 @@ PlayerHud BuildPlayerHud(Scene& scene) {
         fr.sizeDelta = {-8, -8}; // a 4-unit border of the background shows round the fill
         ui::Image& f = fill.AddComponent<ui::Image>();
         f.color = {0.3f, 0.85f, 0.35f, 0.95f};
-        f.type = ui::ImageType::Filled;
-        f.fillMethod = ui::FillMethod::Horizontal;
         f.raycastTarget = false;
-        hud.healthBar = Ref<SceneObject>(bar);
-        hud.healthFill = Ref<ui::Image>(f);
+        ui::Slider& slider = bar.AddComponent<ui::Slider>();
+        slider.fillRect = Ref<ui::UiRect>(fr);
+        slider.minValue = 0;
+        slider.maxValue = 100;
+        slider.wholeNumbers = true;
+        slider.interactable = false;
+        slider.colors.disabledColor = ui::kWhite; // its colours are the health's, untinted
+        slider.SetValueWithoutNotify(100);
+        hud.healthBar = Ref<ui::Slider>(slider);
+        hud.healthBarFill = Ref<ui::Image>(f);
+        hud.healthBarBG = Ref<ui::Image>(back);
     }
 
     // 6: the on-foot joystick, bottom left.

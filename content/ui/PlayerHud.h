@@ -9,6 +9,7 @@
 // The names are unique in the scene, so they can be found globally.
 
 #include "engine/scene/Ref.h"
+#include "engine/ui/Slider.h" // the health bar, reached as a scene object too
 
 #include <vector>
 
@@ -31,8 +32,8 @@ struct PlayerHud {
     std::vector<Ref<SceneObject>> controlButts; // weapon controls: [0] aim, [1] fire, [2] punch
     Ref<SceneObject> joystick;                  // child 6
     Ref<ui::OnScreenJoystick> stick;
-    Ref<SceneObject> healthBar;
-    Ref<ui::Image> healthFill; // a horizontally filled image
+    Ref<ui::Slider> healthBar;                 // child 5, "HealthBar": 0..100
+    Ref<ui::Image> healthBarFill, healthBarBG; // its fill and background
     Ref<SceneObject> enteringVehicle;
     std::vector<Ref<SceneObject>> enterButtons;   // the children of "EnteringVehicle"
     Ref<SceneObject> vehicle;                     // the riding controls' holder

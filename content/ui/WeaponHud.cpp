@@ -30,18 +30,6 @@ void Put(nagar::Image& img, int x, int y, float shade, float alpha) {
     p[3] = uint8_t(std::lround(std::clamp(alpha, 0.0f, 1.0f) * 255));
 }
 
-// Dark towards the corners, clear in the middle.
-std::shared_ptr<const nagar::Image> Vignette() {
-    auto img = Canvas(128);
-    const float c = 63.5f;
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            const float d = std::hypot(x - c, y - c) / c;
-            Put(*img, x, y, 0.0f, std::clamp((d - 0.35f) / 0.75f, 0.0f, 1.0f));
-        }
-    return img;
-}
-
 // A ring of the given inner and outer radius (fractions of the half size).
 std::shared_ptr<const nagar::Image> Ring(int size, float inner, float outer, float shade, float alpha) {
     auto img = Canvas(size);
@@ -71,6 +59,25 @@ std::shared_ptr<const nagar::Image> Cross() {
 
 using hud::Place;
 
+} // namespace
+
+std::shared_ptr<const nagar::Image> VignetteImage() {
+    // Drawn once, shared by every canvas that darkens the edges.
+    static const std::shared_ptr<const nagar::Image> shared = [] {
+        auto img = Canvas(128);
+        const float c = 63.5f;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const float d = std::hypot(x - c, y - c) / c;
+                Put(*img, x, y, 0.0f, std::clamp((d - 0.35f) / 0.75f, 0.0f, 1.0f));
+            }
+        return std::shared_ptr<const nagar::Image>(img);
+    }();
+    return shared;
+}
+
+namespace {
+
 // Short labels that fit a wheel button.
 constexpr const char* kLabels[11] = {"PISTOL",  "SNIPER",  "RIFLE", "SMG",   "FISTS", "MG",
                                      "SHOTGUN", "GRENADE", "RPG",   "SMOKE", "STICKY"};
@@ -88,7 +95,7 @@ WeaponHud BuildWeaponHud(Scene& scene, SceneObject& hudCanvas) {
 
     SceneObject& vignette = hud::Holder(scene, "Vignette", root);
     ui::Image& v = vignette.AddComponent<ui::Image>();
-    v.texture = Vignette();
+    v.texture = VignetteImage();
     v.color = {0, 0, 0, 0};
     v.raycastTarget = false;
     v.enabled = false;

@@ -9,10 +9,12 @@
 
 #include "engine/scene/Ref.h"
 
+#include <memory>
 #include <vector>
 
 namespace nagar {
 
+struct Image;
 class Scene;
 class SceneObject;
 
@@ -33,6 +35,9 @@ struct WeaponHud {
 inline constexpr const char* kWheelButtonNames[11] = {
     "Pistol",  "SniperRifle", "AssaultRifle",   "SMG",          "Fists",     "MachineGun",
     "Shotgun", "Grenade",     "RocketLauncher", "SmokeGrenade", "StickyBomb"};
+
+// Dark towards the corners, clear in the middle; one image for every vignette.
+std::shared_ptr<const Image> VignetteImage();
 
 // `hudCanvas` is the HUD's "Canvas" (the crosshair's parent).
 WeaponHud BuildWeaponHud(Scene& scene, SceneObject& hudCanvas);

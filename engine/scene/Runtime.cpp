@@ -46,12 +46,29 @@ Runtime::~Runtime() {
     while (!services_.empty()) services_.pop_back();
 }
 
+static bool UsableTimeScale(float scale) {
+    if (std::isfinite(scale) && scale >= 0.0f) return true;
+    LogWarning("time scale " + std::to_string(scale) + " refused: it must be finite and not negative");
+    return false;
+}
+
 void Runtime::SetTimeScale(float scale) {
-    if (!std::isfinite(scale) || scale < 0.0f) {
-        LogWarning("time scale " + std::to_string(scale) + " refused: it must be finite and not negative");
-        return;
-    }
+    if (!UsableTimeScale(scale) || held_) return;
     timeScale_ = scale;
+}
+
+void Runtime::HoldTimeScale(float scale, float afterLoad) {
+    if (!UsableTimeScale(scale) || !UsableTimeScale(afterLoad)) return;
+    timeScale_ = scale;
+    afterHold_ = afterLoad;
+    held_ = true;
+}
+
+void Runtime::ReleaseTimeScale() {
+    if (!held_) return;
+    held_ = false;
+    timeScale_ = afterHold_;
+    if (active_) active_->SetTimeScale(timeScale_);
 }
 
 std::unique_ptr<Scene> Runtime::NewScene(const SceneDefinition& def) {
@@ -170,7 +187,12 @@ void Runtime::Swap(std::unique_ptr<Scene> next) {
     // The old scene goes first, so its OnDestroy never undoes what the new scene's Awake set.
     if (active_) active_->Teardown();
     active_.reset();
+    if (held_) {
+        held_ = false;
+        timeScale_ = afterHold_;
+    }
     active_ = std::move(next);
+    active_->SetTimeScale(timeScale_);
     events_.Record(0.0, "sceneLoad", active_->name());
     active_->Activate();
 }

@@ -81,7 +81,14 @@ public:
 
     float timeScale() const { return timeScale_; }
     // Negative and non-finite scales are refused (kept at the old value, with a log line).
+    // While a hold is on, other writes are ignored.
     void SetTimeScale(float scale);
+    // Holds the time scale at `scale` until the next scene replaces the active one, whatever
+    // else asks for another meanwhile (a death's slow motion outlasts every toggle); the next
+    // scene starts at `afterLoad`. ReleaseTimeScale ends a hold early at `afterLoad`.
+    void HoldTimeScale(float scale, float afterLoad);
+    void ReleaseTimeScale();
+    bool timeScaleHeld() const { return held_; }
 
     Scene* activeScene() const { return active_.get(); }
     // An empty, running scene, replacing the current one at once (tests, tools).
@@ -122,6 +129,8 @@ private:
     uint64_t seed_;
     uint64_t loads_ = 0;
     float timeScale_ = 1.0f;
+    bool held_ = false;
+    float afterHold_ = 1.0f;
     SceneRegistry scenes_;
     TemplateLibrary templates_;
     EventLog events_;

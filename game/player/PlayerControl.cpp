@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace nagar {
 
@@ -115,6 +116,14 @@ void PlayerControl::HealthAndDeath() {
     } else if (playerCanvasGroup) {
         playerCanvasGroup->alpha += 0.3f * dt;
     }
+}
+
+void PlayerControl::TakeDamage(int damageAmount) {
+    // Saturating: no amount wraps a dying player round to full health.
+    const long long health = (long long)playerHealth - damageAmount;
+    playerHealth =
+        int(std::clamp<long long>(health, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (playerHealth <= 0) died = true;
 }
 
 void PlayerControl::Footsteps() {

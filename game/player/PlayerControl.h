@@ -131,6 +131,9 @@ public:
     void LoseForce();
     Sequence StandUp();
     Sequence TakeOffHelmet();
+    // Damage from a source that goes through the player (the officers' guns); others subtract
+    // from playerHealth directly. The clamp of the next tick or step keeps 0..100.
+    void TakeDamage(int damageAmount);
 
 private:
     void HealthAndDeath();

@@ -21,6 +21,7 @@
 #include "game/core/Tags.h"
 #include "game/player/LoseControlVolume.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/PlayerDeath.h"
 #include "game/player/RagdollGuide.h"
 #include "game/player/RagdollHelper.h"
 #include "game/player/RagdollPartScript.h"
@@ -550,7 +551,8 @@ TEST(PlayerRagdollDeath, ADeadPlayerStaysDownWhenDyingAtRestOrWhileGettingUp) {
             w.Seconds(c.intoGetUp);
         }
         w.player->playerHealth = 0;
-        w.Seconds(1.0f);
+        LogCapture quiet;                               // the fixture has no scene for the death to reload
+        w.Seconds(1.0f / PlayerDeath::kDeathTimeScale); // a second of the death's slow motion
         EXPECT_TRUE(w.player->died) << c.name;
         EXPECT_EQ(w.helper->state, RagdollState::ragdolled) << c.name << ": the body went limp";
         bool gotUp = false;

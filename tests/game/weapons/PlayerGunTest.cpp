@@ -353,7 +353,7 @@ TEST(PlayerGunDeath, TheHeldGunDropsOnceAndTheFistsDropNothing) {
         w.ClearEvents();
         const float heldAt = w.models[2]->transform().position().y;
         w.player->playerHealth = 0;
-        w.Seconds(1.0f);
+        w.Seconds(1.0f / PlayerDeath::kDeathTimeScale); // a second of the death's slow motion
         w.CollectEvents();
         EXPECT_TRUE(w.death->died) << weapon;
         if (weapon == PlayerGun::kFists) {
