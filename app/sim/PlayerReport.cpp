@@ -7,6 +7,8 @@
 #include "engine/scene/Scene.h"
 #include "game/core/Tags.h"
 #include "game/player/PlayerControl.h"
+#include "game/player/PlayerDeath.h"
+#include "game/player/PlayerHealth.h"
 #include "game/player/RagdollHelper.h"
 #include "game/weapons/PlayerGun.h"
 
@@ -43,6 +45,11 @@ void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
         j["isJumping"] = p->isJumping;
         j["combatMode"] = p->combatMode;
         j["playerHealth"] = p->playerHealth;
+        const PlayerHealth* health = object->GetComponent<PlayerHealth>();
+        j["healthRegeneration"] = health && health->healthRegeneration;
+        j["invokeRegeneration"] = health && health->invokeRegeneration;
+        const PlayerDeath* death = p->playerDeath.Get();
+        j["wasted"] = death && death->wasted && death->wasted->activeSelf(); // the death screen shows
         j["currentHeight"] = Round(p->currentHeight, 1e-3);
         j["slideX"] = Round(p->slideX, 1e-2);
         j["slideY"] = Round(p->slideY, 1e-2);

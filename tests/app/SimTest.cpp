@@ -1,6 +1,7 @@
 // The headless runner: its script language and the determinism of its reports.
 #include "SimFixture.h"
 
+#include "app/sim/PlayerReport.h"
 #include "app/sim/SimRun.h"
 #include "content/Content.h"
 #include "engine/base/Log.h"
@@ -315,6 +316,35 @@ std::string RunWorld(uint64_t seed, const std::string& script, bool bot = false)
     SimOutput r = RunOptions(o, script);
     EXPECT_EQ(r.result.exitCode, 0) << r.result.error;
     return r.text;
+}
+
+TEST(SimRun, ThePlayerReportShowsRegenerationAndTheDeathScreen) {
+    Runtime rt;
+    rt.events().SetEnabled(true);
+    RegisterContent(rt);
+    ASSERT_TRUE(rt.StartScene("World"));
+    rt.Step(1.0f / 60);
+    PlayerControl* p = rt.activeScene()->FindWithTag(tags::Player)->GetComponent<PlayerControl>();
+    auto report = [&] {
+        nlohmann::ordered_json r;
+        AddPlayerReport(*rt.activeScene(), r);
+        return r["player"];
+    };
+    EXPECT_EQ(report()["healthRegeneration"], false);
+    EXPECT_EQ(report()["invokeRegeneration"], false);
+    p->playerHealth = 50;
+    rt.Step(1.0f / 60);
+    EXPECT_EQ(report()["healthRegeneration"], true);
+    EXPECT_EQ(report()["invokeRegeneration"], true);
+    EXPECT_EQ(report()["wasted"], false);
+    rt.events().Take();
+    p->TakeDamage(50);
+    for (int i = 0; i < 3 * 60; ++i) rt.Step(1.0f / 60); // 0.3 s of the death's slow motion
+    EXPECT_EQ(report()["wasted"], true);
+    EXPECT_EQ(report()["healthRegeneration"], false);
+    int deaths = 0;
+    for (const GameEvent& e : rt.events().Take()) deaths += e.kind == "death" && e.name == "Player";
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST(SimRun, SameSeedAndScriptGiveTheSameBytes) {
