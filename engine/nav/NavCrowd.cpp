@@ -169,8 +169,18 @@ void NavMesh::Impl::Update(std::vector<NavAgent*>& agents, const NavCrowdSetting
                 a.targetRef_ = ref;
                 a.target_ = target;
                 a.hasTarget_ = true;
-                a.planned_ = false;
-                a.arrived_ = false;
+                const float straight = Vec3::Distance(a.toPosition_, target);
+                if (a.stoppingDistance > 0 && straight <= a.stoppingDistance) {
+                    // Already within the stopping distance: arrived, so a destination asked for
+                    // again every frame (someone followed) never creeps the agent closer.
+                    a.planned_ = a.hasPath_ = a.arrived_ = true;
+                    a.status_ = NavPathStatus::Complete;
+                    a.pathEnd_ = target;
+                    a.pathLength_ = straight;
+                } else {
+                    a.planned_ = false;
+                    a.arrived_ = false;
+                }
                 a.crowdMode_ = kNone; // forces the request below
             } else {
                 a.ClearPathState();

@@ -74,6 +74,10 @@ bool Component::IsInvoking(std::string_view name) const {
     return object_ && scene().scheduler().IsInvoking(*this, name);
 }
 
+size_t Component::InvokeCount(std::string_view name) const {
+    return object_ ? scene().scheduler().InvokeCount(*this, name) : 0;
+}
+
 bool Component::IsInvoking() const { return object_ && scene().scheduler().IsInvoking(*this); }
 
 } // namespace nagar

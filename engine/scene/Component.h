@@ -83,6 +83,7 @@ public:
     void CancelInvoke();
     bool IsInvoking(std::string_view name) const;
     bool IsInvoking() const;
+    size_t InvokeCount(std::string_view name) const;
 
     // Callbacks.
     virtual void Awake() {}

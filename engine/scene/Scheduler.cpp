@@ -73,10 +73,17 @@ void Scheduler::Enqueue(SequenceTask& task) {
         timedHeap_.push_back(w);
         std::push_heap(timedHeap_.begin(), timedHeap_.end(), EarlierWake<Waiting, Waiting>);
         break;
-    case WaitKind::NextFrame: frameQueue_.push_back(w); break;
-    case WaitKind::EndOfFrame: endQueue_.push_back(w); break;
-    case WaitKind::NextPhysicsStep: stepQueue_.push_back(w); break;
-    case WaitKind::None: break;
+    case WaitKind::NextFrame:
+        frameQueue_.push_back(w);
+        break;
+    case WaitKind::EndOfFrame:
+        endQueue_.push_back(w);
+        break;
+    case WaitKind::NextPhysicsStep:
+        stepQueue_.push_back(w);
+        break;
+    case WaitKind::None:
+        break;
     }
 }
 
@@ -173,8 +180,8 @@ void Scheduler::Invoke(Component& owner, std::string name, double delay, double 
                        std::function<void()> fn) {
     Lifetime* l = owner.LifetimeToken();
     Lifetime::Retain(l);
-    calls_.push_back({std::move(name), &owner, l, time_.time + std::max(0.0, delay), every,
-                      time_.frameCount, std::move(fn)});
+    calls_.push_back({std::move(name), &owner, l, time_.time + std::max(0.0, delay), every, time_.frameCount,
+                      std::move(fn)});
 }
 
 void Scheduler::CancelInvoke(const Component& owner, std::string_view name) {
@@ -191,6 +198,13 @@ bool Scheduler::IsInvoking(const Component& owner, std::string_view name) const 
     for (const auto& c : calls_)
         if (c.owner == &owner && c.name == name && !c.cancelled && OwnerAlive(c.ownerLife)) return true;
     return false;
+}
+
+size_t Scheduler::InvokeCount(const Component& owner, std::string_view name) const {
+    size_t n = 0;
+    for (const auto& c : calls_)
+        n += c.owner == &owner && c.name == name && !c.cancelled && OwnerAlive(c.ownerLife);
+    return n;
 }
 
 bool Scheduler::IsInvoking(const Component& owner) const {

@@ -28,8 +28,8 @@ struct SequenceTask {
     double resumeAt = 0.0;
     uint64_t requestFrame = 0;
     uint64_t requestStep = 0;
-    uint64_t serial = 0;  // start order
-    uint32_t ticket = 0;  // bumped on every wait, so stale queue entries are recognised
+    uint64_t serial = 0; // start order
+    uint32_t ticket = 0; // bumped on every wait, so stale queue entries are recognised
     bool running = false;
     bool done = false;
     bool stopped = false;
@@ -54,7 +54,7 @@ public:
     size_t sequenceCount() const;
 
     void ResumePhysicsStepWaiters();
-    void ResumeFrameWaiters();   // seconds and next-frame waits, after the frame tick
+    void ResumeFrameWaiters(); // seconds and next-frame waits, after the frame tick
     void ResumeEndOfFrameWaiters();
 
     // Delayed calls.
@@ -63,6 +63,8 @@ public:
     void CancelAllInvokes(const Component& owner);
     bool IsInvoking(const Component& owner, std::string_view name) const;
     bool IsInvoking(const Component& owner) const;
+    // Pending calls of one name (a repeating call counts once).
+    size_t InvokeCount(const Component& owner, std::string_view name) const;
     void RunDueInvokes();
 
     // Queues a task that has just begun a wait (called by the awaiters).
