@@ -288,7 +288,7 @@ void PlayerControl::PhysicsStep() {
 void PlayerControl::HipsStats() {
     const float dt = time().delta;
     PhysicsWorld& physics = scene().Service<PhysicsWorld>();
-    // The jump into a pedestrian knocks both over; it joins with the pedestrians.
+    JumpCollision();
     if (hips) {
         RaycastHit hit;
         if (physics.Raycast(hips->position(), Vec3::Down(), &hit, 500.0f, kGroundProbeMask)) {

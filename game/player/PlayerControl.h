@@ -134,9 +134,15 @@ public:
     // Damage from a source that goes through the player (the officers' guns); others subtract
     // from playerHealth directly. The clamp of the next tick or step keeps 0..100.
     void TakeDamage(int damageAmount);
+    // An opponent's punch landed: `left` non-zero for the left side of the head, `pos` the
+    // attacker's position.
+    void RecivePunchMessage(int left, Vec3 pos);
+    Sequence GettingPunch(int left);
+    Sequence PunchForce(Vec3 trPos);
 
 private:
     void HealthAndDeath();
+    void JumpCollision();
     void ViewButton();
     void Footsteps();
     bool JumpLayerIn(const char* state) const;

@@ -1,0 +1,22 @@
+#pragma once
+// What the player's blows and jumps reach on someone it can fight. The player owns the melee
+// contract both ways; the pedestrians implement this side of it, so the player needs none of
+// their code (they need the player's).
+
+#include "engine/base/Vec.h"
+#include "engine/scene/Component.h"
+
+namespace nagar {
+
+class PlayerControl;
+
+class Opponent : public Component {
+public:
+    // A landed blow: `forceDir` is the opponent's head minus the origin of the blow (not unit
+    // length); `attackID` 1..6 names the blow.
+    virtual void GetPunchMessage(const Vec3& forceDir, int attackID) = 0;
+    // The player ran and jumped into it: it falls, loses `damage` health and turns on `by`.
+    virtual void JumpedInto(PlayerControl& by, int damage) = 0;
+};
+
+} // namespace nagar
