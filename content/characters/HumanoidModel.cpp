@@ -249,11 +249,14 @@ BuiltHumanoid BuildHumanoid(SceneObject& root, const HumanoidLook& look,
     SceneObject& helmetHandPos = rightHand.AddChild("HelmetHandPos");
     helmetHandPos.transform().SetLocalPosition({b.hand * 0.6f, -0.12f, 0.04f});
 
-    CharacterMover& mover = root.AddComponent<CharacterMover>();
-    mover.height = 1.8f;
-    mover.radius = 0.3f;
-    mover.centre = {0, 0.9f, 0};
-    mover.stepOffset = 0.3f;
+    if (look.characterMover) {
+        CharacterMover& mover = root.AddComponent<CharacterMover>();
+        mover.height = 1.8f;
+        mover.radius = 0.3f;
+        mover.centre = {0, 0.9f, 0};
+        mover.stepOffset = 0.3f;
+        out.mover = Ref<CharacterMover>(mover);
+    }
     Animator& animator = root.AddComponent<Animator>();
     if (controller) animator.SetController(std::move(controller));
 
@@ -265,7 +268,6 @@ BuiltHumanoid BuildHumanoid(SceneObject& root, const HumanoidLook& look,
     out.leftFoot = Ref<Transform>(BoneOf(root, "LeftFoot").transform());
     out.rightFoot = Ref<Transform>(BoneOf(root, "RightFoot").transform());
     out.animator = Ref<Animator>(animator);
-    out.mover = Ref<CharacterMover>(mover);
     out.camFollow = Ref<Transform>(camFollow.transform());
     out.aim = Ref<Transform>(aim.transform());
     out.aimPoint = Ref<Transform>(aimPoint.transform());

@@ -26,10 +26,11 @@ struct HumanoidLook {
     HumanoidBody body; // proportions, skin, shirt and trouser colours
     Vec3 hairColour{0.12f, 0.09f, 0.07f};
     Vec3 shoeColour{0.15f, 0.13f, 0.12f};
-    bool shortSleeves = true; // forearms in skin
-    float totalMass = 70.0f;  // kg over the ragdoll bodies
-    int ragdollLayer = 11;    // "OtherRagdoll": off the ground probes' layers 0 and 2
-    int rootLayer = 8;        // "Player"
+    bool shortSleeves = true;   // forearms in skin
+    float totalMass = 70.0f;    // kg over the ragdoll bodies
+    int ragdollLayer = 11;      // "OtherRagdoll": off the ground probes' layers 0 and 2
+    int rootLayer = 8;          // "Player"
+    bool characterMover = true; // false for characters a navigation agent walks
 };
 
 // The materials of one character, in the order the body uses them.

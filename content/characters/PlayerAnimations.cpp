@@ -762,4 +762,216 @@ std::shared_ptr<const AnimatorController> SharedPlayerController(AssetCache& ass
     return assets.Get("PlayerController", ProportionsSeed(body), [&] { return MakePlayerController(body); });
 }
 
+namespace {
+
+// A straight punch that lunges: the hips travel forward so the fist reaches a head about 1.9 m
+// away (the distance a pedestrian stops at to fight), then come back to the guard.
+ClipSpec Lunge(std::string name, const std::string& side, float length, float hitTime) {
+    const bool left = side == "Left";
+    const float z = left ? 1.0f : -1.0f;
+    ClipSpec c{std::move(name), false, length, {}, {}, {}};
+    Pose strike = With(Guard(0), hitTime,
+                       {{side + "Arm", {-100, 0, 80 * z}},
+                        {side + "ForeArm", {0, 4 * z, 0}},
+                        {"Spine", {10, -14 * z, 0}},
+                        {"Spine2", {4, -16 * z, 0}},
+                        {"LeftUpLeg", {-50, 0, -6}},
+                        {"LeftLeg", {45, 0, 0}},
+                        {"RightUpLeg", {25, 0, 6}},
+                        {"RightLeg", {10, 0, 0}}},
+                       {0, -0.06f, 0.95f});
+    Pose hold = strike;
+    hold.time = hitTime + 0.25f;
+    c.poses = {Guard(0), With(Guard(0), hitTime * 0.5f, {{"Spine", {4, 10 * z, 0}}}, {0, -0.08f, 0.1f}),
+               strike, hold, Guard(length)};
+    c.events = {{hitTime, "Hit"}};
+    return c;
+}
+
+// Bent over a blow to the body.
+ClipSpec DoubledOver(std::string name, float length, float depth) {
+    ClipSpec c{std::move(name), false, length, {}, {}, {}};
+    Pose bent{length * 0.3f,
+              {{"Spine", {35 * depth, 0, 0}},
+               {"Spine2", {20 * depth, 0, 0}},
+               {"Neck", {10, 0, 0}},
+               {"LeftUpLeg", {-30 * depth, 0, -4}},
+               {"RightUpLeg", {-30 * depth, 0, 4}},
+               {"LeftLeg", {45 * depth, 0, 0}},
+               {"RightLeg", {45 * depth, 0, 0}},
+               {"LeftArm", {-40, 0, 50}},
+               {"RightArm", {-40, 0, -50}},
+               {"LeftForeArm", {0, 90, 0}},
+               {"RightForeArm", {0, -90, 0}}},
+              {0, -0.18f * depth, -0.08f}};
+    Pose still = bent;
+    still.time = length * 0.75f;
+    c.poses = {Standing(0), bent, still, Standing(length)};
+    return c;
+}
+
+// Thrown back by a blow under the chin, arms flung out.
+ClipSpec ThrownBack(std::string name, float length) {
+    ClipSpec c{std::move(name), false, length, {}, {}, {}};
+    Pose back{length * 0.4f,
+              {{"Spine", {-25, 0, 0}},
+               {"Spine2", {-10, 0, 0}},
+               {"Neck", {-30, 0, 0}},
+               {"Head", {-25, 0, 0}},
+               {"LeftArm", {-20, 0, 30}},
+               {"RightArm", {-20, 0, -30}},
+               {"LeftUpLeg", {-15, 0, 0}},
+               {"LeftLeg", {25, 0, 0}}},
+              {0, -0.05f, -0.25f}};
+    Pose sag = back;
+    sag.time = length;
+    sag.hips = {0, -0.25f, -0.45f};
+    sag.bones["LeftLeg"] = {60, 0, 0};
+    sag.bones["RightLeg"] = {50, 0, 0};
+    c.poses = {Standing(0), back, sag};
+    return c;
+}
+
+// A reeling stagger, the knees going.
+ClipSpec Reeling(std::string name, float length) {
+    ClipSpec c{std::move(name), false, length, {}, {}, {}};
+    Pose reel{length * 0.35f,
+              {{"Spine", {-10, 25, 10}},
+               {"Neck", {-10, 30, 15}},
+               {"Head", {-10, 20, 10}},
+               {"LeftArm", {0, 0, 50}},
+               {"RightArm", {10, 0, -60}},
+               {"RightUpLeg", {-10, 0, 5}}},
+              {0.1f, -0.04f, -0.15f}};
+    Pose buckle = reel;
+    buckle.time = length;
+    buckle.bones["LeftUpLeg"] = {-40, 0, 0};
+    buckle.bones["RightUpLeg"] = {-45, 0, 0};
+    buckle.bones["LeftLeg"] = {90, 0, 0};
+    buckle.bones["RightLeg"] = {95, 0, 0};
+    buckle.hips = {0.15f, -0.35f, -0.2f};
+    c.poses = {Standing(0), reel, buckle};
+    return c;
+}
+
+// Talking with the hands: one arm, one hand palm up, or both.
+ClipSpec Talk(std::string name, bool leftArm, bool rightArm, float length) {
+    ClipSpec c{std::move(name), false, length, {}, {}, {}};
+    auto gesture = [&](float time, float lift) {
+        Pose p{time, {{"Spine", {2, 0, 0}}}, {}};
+        if (leftArm) {
+            p.bones["LeftArm"] = {-35 - lift, 0, 62};
+            p.bones["LeftForeArm"] = {0, 70 + lift, 0};
+        }
+        if (rightArm) {
+            p.bones["RightArm"] = {-35 - lift, 0, -62};
+            p.bones["RightForeArm"] = {0, -70 - lift, 0};
+        }
+        return p;
+    };
+    c.poses = {Standing(0), gesture(length * 0.25f, 10), gesture(length * 0.5f, 25),
+               gesture(length * 0.75f, 5), Standing(length)};
+    return c;
+}
+
+// Limp, for the death layer: slumped over, arms hanging.
+ClipSpec Slumped() {
+    Pose p{0,
+           {{"Spine", {40, 0, 0}},
+            {"Spine2", {15, 0, 0}},
+            {"Neck", {25, 0, 0}},
+            {"LeftArm", {10, 0, 85}},
+            {"RightArm", {10, 0, -85}},
+            {"LeftUpLeg", {-60, 0, -5}},
+            {"RightUpLeg", {-55, 0, 5}},
+            {"LeftLeg", {100, 0, 0}},
+            {"RightLeg", {95, 0, 0}}},
+           {0, -0.5f, 0}};
+    Pose end = p;
+    end.time = 1;
+    return {"Slumped", true, 1, {p, end}, {}, {}};
+}
+
+} // namespace
+
+std::shared_ptr<const AnimatorController> MakePedestrianController(const HumanoidBody& body) {
+    const float h = body.hipsHeight;
+    auto clip = [&](const ClipSpec& s) { return Build(s, body); };
+    HumanoidClips basic = MakeHumanoidClips(body);
+    ClipSpec walk = WalkCycle();
+    ClipSpec run = RunCycle();
+    ClipSpec strafeWalk = StrafeRight("StrafeRight", 1.0f, 0.9f, 14);
+    ClipSpec strafeRun = StrafeRight("RunRight", 0.5f, 2.4f, 24);
+    auto walkClip = clip(walk);
+    auto walkBack = clip(Reversed(walk, "WalkBack"));
+    auto strafeLeft = clip(Mirrored(strafeWalk, "StrafeLeft"));
+    auto strafeRight = clip(strafeWalk);
+
+    AnimatorController c;
+    c.name = "PedestrianController";
+    c.parameters = {{"moveX", AnimatorParameterType::Float, 0},
+                    {"moveY", AnimatorParameterType::Float, 0},
+                    {"IsDie", AnimatorParameterType::Bool, 0},
+                    {"GetUpFromBack", AnimatorParameterType::Bool, 0},
+                    {"GetUpFromBelly", AnimatorParameterType::Bool, 0}};
+
+    AnimatorLayer base = Layer("Base", "Walking");
+    base.defaultWeight = 1;
+    base.ikPass = true; // the head turns toward the player
+    auto blend = [](std::string name, std::shared_ptr<const AnimationClip> still,
+                    std::shared_ptr<const AnimationClip> ahead, std::shared_ptr<const AnimationClip> behind,
+                    std::shared_ptr<const AnimationClip> left, std::shared_ptr<const AnimationClip> right,
+                    float speed) {
+        AnimatorState s;
+        s.name = std::move(name);
+        s.motion = Motion::Blend2D("moveX", "moveY",
+                                   {{still, 0, {0, 0}},
+                                    {ahead, 0, {0, 1}},
+                                    {behind, 0, {0, -1}},
+                                    {left, 0, {-1, 0}},
+                                    {right, 0, {1, 0}}});
+        s.loop = true;
+        s.speed = speed;
+        return s;
+    };
+    // The walk clip covers 1.2 m a second and the pedestrians stride out at up to 2.8: a quicker
+    // step keeps the feet from sliding far.
+    base.states = {
+        blend("Walking", basic.idle, walkClip, walkBack, strafeLeft, strafeRight, 1.6f),
+        blend("Running", basic.idle, clip(run), clip(Reversed(run, "RunBack")),
+              clip(Mirrored(strafeRun, "RunLeft")), clip(strafeRun), 0.8f),
+        blend("Combat", clip(Combat()), walkClip, walkBack, strafeLeft, strafeRight, 1.0f),
+        ClipState("PunchHead", clip(Lunge("PunchHead", "Left", 1.0f, 0.35f))),
+        ClipState("PunchHeadRight", clip(Lunge("PunchHeadRight", "Right", 1.1f, 0.4f))),
+        ClipState("HeadHitLeft", clip(HeadHit("HeadHitLeft", -1))),
+        ClipState("HeadHitRight", clip(HeadHit("HeadHitRight", 1))),
+        ClipState("KickingHit", clip(DoubledOver("KickingHit", 0.8f, 0.6f))),
+        ClipState("UppercutHit", clip(ThrownBack("UppercutHit", 1.0f))),
+        ClipState("KnockedOut", clip(Reeling("KnockedOut", 1.2f))),
+        ClipState("KickedGroin", clip(DoubledOver("KickedGroin", 2.5f, 1.0f))),
+        ClipState("GetUpBack", clip(StandBack(h))),
+        ClipState("GetUpBelly", clip(StandFront(h))),
+        ClipState("TalkLeftArm", clip(Talk("TalkLeftArm", true, false, 2.0f))),
+        ClipState("TalkAskOneHand", clip(Talk("TalkAskOneHand", false, true, 1.8f))),
+        ClipState("TalkAskTwoHand", clip(Talk("TalkAskTwoHand", true, true, 2.2f))),
+    };
+    for (const char* s : {"PunchHead", "PunchHeadRight", "HeadHitLeft", "HeadHitRight", "KickingHit"})
+        base.transitions.push_back(AtEnd(s, "Combat", 0.15f));
+    for (const char* s : {"GetUpBack", "GetUpBelly", "TalkLeftArm", "TalkAskOneHand", "TalkAskTwoHand"})
+        base.transitions.push_back(AtEnd(s, "Walking", 0.2f));
+
+    AnimatorLayer death = Layer("Death", "Alive");
+    death.states = {EmptyState("Alive"), ClipState("Slumped", clip(Slumped()))};
+    death.transitions = {OnBool("Alive", "Slumped", "IsDie", 0.3f)};
+
+    c.layers = {base, death};
+    return MakeController(std::move(c));
+}
+
+std::shared_ptr<const AnimatorController> SharedPedestrianController(AssetCache& assets,
+                                                                     const HumanoidBody& body) {
+    return assets.Get("PedestrianController", ProportionsSeed(body),
+                      [&] { return MakePedestrianController(body); });
+}
+
 } // namespace nagar

@@ -45,4 +45,11 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
 std::shared_ptr<const AnimatorController> SharedPlayerController(AssetCache& assets,
                                                                  const HumanoidBody& body = {});
 
+// The pedestrians' controller, from the same motions: one base layer with the walking, running
+// and fighting blends, the blows given and taken, getting up and talking; layer 1 holds the limp
+// pose of the dead.
+std::shared_ptr<const AnimatorController> MakePedestrianController(const HumanoidBody& body = {});
+std::shared_ptr<const AnimatorController> SharedPedestrianController(AssetCache& assets,
+                                                                     const HumanoidBody& body = {});
+
 } // namespace nagar

@@ -146,4 +146,75 @@ std::shared_ptr<const PlayerSounds> SharedPlayerSounds(AssetCache& assets) {
     return assets.Get("PlayerSounds", 0, MakePlayerSounds);
 }
 
+namespace {
+
+// A spoken line without words: syllables of a voice, the pitch following a contour, so a
+// friendly line rises and lilts and a rude one is louder, lower and clipped.
+std::shared_ptr<AudioClip> Line(const std::string& name, double pitch, int syllables, double syllable,
+                                double rise, double loudness, uint32_t variant) {
+    const float length = float(syllables * syllable + 0.15);
+    return AudioClip::Synthesize(
+        name, length, kPlayerSoundRate,
+        [=, voice = Voice{650.0 + 40.0 * (variant % 3), 1150.0 + 60.0 * (variant % 4)}](double t) mutable {
+            const double within = std::fmod(t, syllable) / syllable;
+            const int n = int(t / syllable);
+            if (n >= syllables) return 0.0f;
+            // Each syllable has its own step of the contour and a soft onset and release.
+            const double contour = 1.0 + rise * (double(n) / std::max(1, syllables - 1) - 0.5) +
+                                   0.06 * Noise(variant * 131u + uint32_t(n));
+            const double shape = std::sin(kPi * std::min(1.0, within * 1.15));
+            return float(voice(t, pitch * contour) * shape * shape * loudness);
+        });
+}
+
+// A body hitting the ground: low noise with a quick decay.
+std::shared_ptr<AudioClip> BodyThud(int variant) {
+    auto thud = std::make_shared<Thud>();
+    return AudioClip::Synthesize(
+        "BodyThud" + std::to_string(variant), 0.35f, kPlayerSoundRate, [thud, variant](double t) {
+            float low = thud->Next(uint32_t(t * kPlayerSoundRate) + 5000u * uint32_t(variant), 0.05f);
+            double body = std::sin(2.0 * kPi * (60.0 + 12.0 * variant) * t);
+            return float((low * 3.0 + 0.4 * body) * std::exp(-t * 14.0) * 0.7);
+        });
+}
+
+// A fist landing: a sharp smack over a dull knock.
+std::shared_ptr<AudioClip> Smack(int variant) {
+    auto thud = std::make_shared<Thud>();
+    return AudioClip::Synthesize("Punch" + std::to_string(variant), 0.2f, kPlayerSoundRate,
+                                 [thud, variant](double t) {
+                                     uint32_t i = uint32_t(t * kPlayerSoundRate) + 7000u * uint32_t(variant);
+                                     float crack = Noise(i) * float(std::exp(-t * 90.0));
+                                     float knock = thud->Next(i, 0.12f) * float(std::exp(-t * 30.0));
+                                     return (0.6f * crack + 1.8f * knock) * 0.8f;
+                                 });
+}
+
+std::shared_ptr<AudioClip> Cry(int variant) {
+    double base = 260.0 + 45.0 * variant;
+    return AudioClip::Synthesize("Cry" + std::to_string(variant), 0.7f, kPlayerSoundRate,
+                                 [base, voice = Voice{800, 1300}](double t) mutable {
+                                     double pitch = base * (1.0 + 0.25 * std::sin(kPi * t / 0.7));
+                                     return voice(t, pitch) * Envelope(t, 0.02, 0.7) * 0.8f;
+                                 });
+}
+
+} // namespace
+
+PedestrianSounds MakePedestrianSounds() {
+    PedestrianSounds s;
+    s.replies.push_back(Line("ReplyFriendly", 210, 5, 0.16, 0.35, 0.7, 0));
+    for (int i = 1; i <= 8; ++i)
+        s.replies.push_back(Line("ReplyRude" + std::to_string(i), 150 + 9.0 * i, 3 + i % 3,
+                                 0.13 + 0.01 * (i % 2), -0.3, 1.0, uint32_t(i)));
+    s.cries = {Cry(0), Cry(1)};
+    s.thuds = {BodyThud(0), BodyThud(1)};
+    s.punches = {Smack(0), Smack(1), Smack(2)};
+    return s;
+}
+
+std::shared_ptr<const PedestrianSounds> SharedPedestrianSounds(AssetCache& assets) {
+    return assets.Get("PedestrianSounds", 0, MakePedestrianSounds);
+}
+
 } // namespace nagar

@@ -26,4 +26,16 @@ PlayerSounds MakePlayerSounds();
 // The same clips, synthesised once per program and shared by every character that uses them.
 std::shared_ptr<const PlayerSounds> SharedPlayerSounds(AssetCache& assets);
 
+// The pedestrians' voices and the sounds of a fight, from the same synthesis.
+struct PedestrianSounds {
+    // Spoken replies: [0] the friendly one, [1..8] the rude ones, 0.5..1 s each.
+    std::vector<std::shared_ptr<AudioClip>> replies;
+    std::vector<std::shared_ptr<AudioClip>> cries;   // knocked down, ~0.7 s
+    std::vector<std::shared_ptr<AudioClip>> thuds;   // a body hitting the ground
+    std::vector<std::shared_ptr<AudioClip>> punches; // a fist landing
+};
+
+PedestrianSounds MakePedestrianSounds();
+std::shared_ptr<const PedestrianSounds> SharedPedestrianSounds(AssetCache& assets);
+
 } // namespace nagar

@@ -2,9 +2,12 @@
 
 #include "content/city/City.h"
 #include "content/city/CityLayout.h"
+#include "content/city/CityWalkways.h"
+#include "content/npc/Pedestrian.h"
 #include "content/player/Player.h"
 #include "content/vehicles/Bikes.h"
 #include "content/vehicles/Cars.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -174,6 +177,15 @@ void PlaceBikes(Scene& scene, const CityLayout& layout) {
     }
 }
 
+// The walkways' mesh: 0.6 m cells keep a 4 m pavement several cells wide after the agents'
+// margin, and build the 1.44 km² city within the world's load budget (see bench/world).
+NavMeshBuildSettings WalkwaySettings() {
+    NavMeshBuildSettings s;
+    s.cellSize = kWalkwayCellSize;
+    s.tileSize = kWalkwayTileCells;
+    return s;
+}
+
 } // namespace
 
 void PlanWorld(SceneBuild& build) {
@@ -184,14 +196,27 @@ void PlanWorld(SceneBuild& build) {
     build.Add("fire barrel", [city](Scene& scene) { PlaceFireBarrel(scene, *city); });
     build.Add("cars", [city](Scene& scene) { PlaceCars(scene, *city); });
     build.Add("bikes", [city](Scene& scene) { PlaceBikes(scene, *city->layout); });
-    build.Add("player", [city](Scene& scene) {
-        PlacePlayer(scene, city->layout->playerStart, city->layout->playerStartYaw);
+    build.Add("walkways", [city](Scene& scene) {
+        if (city->layout) AddCityWalkways(scene.Service<NavMesh>(), *city->layout);
     });
+    NavMesh::AddBuildSlices(build, 8, WalkwaySettings());
+    build.Add("player", [city](Scene& scene) {
+        NavMesh& nav = scene.Service<NavMesh>();
+        // Destinations off the walkways (a wander ray that lands on the road or a lawn) go to
+        // the nearest walkable point within a few metres.
+        nav.crowdSettings.queryExtents = {5.0f, 4.0f, 5.0f};
+        nav.ApplyCrowdSettings();
+        SceneObject* player = PlacePlayer(scene, city->layout->playerStart, city->layout->playerStartYaw);
+        nav.SetFocus(player);
+    });
+    build.Add("pedestrians",
+              [city](Scene& scene) { PlacePedestrians(scene, *city, PedestrianSpots(*city)); });
 }
 
 void RegisterWorld(Runtime& runtime) {
     RegisterPlayer(runtime);
     RegisterBikeTemplates(runtime);
+    RegisterPedestrians(runtime);
     runtime.scenes().Register({"World", 2, PlanWorld});
 }
 
