@@ -1,6 +1,7 @@
 #include "SimRun.h"
 
 #include "Bot.h"
+#include "NpcReport.h"
 #include "PlayerReport.h"
 #include "UiTap.h"
 #include "VehicleReport.h"
@@ -37,6 +38,7 @@ Json MakeReport(Scene& scene, Runtime& rt) {
     Json byTag = Json::object();
     for (const auto& [tag, n] : scene.ActiveCountsByTag()) byTag[tag] = n;
     r["counts"] = {{"byTag", byTag}};
+    AddNpcReport(scene, r);
     AddCameraReport(scene, r);
     AddVehiclesReport(scene, r);
     Json events = Json::array();

@@ -422,6 +422,25 @@ TEST(SimRun, ClickPicksAWheelButtonOnlyWhileTheWheelIsOpen) {
     }
 }
 
+TEST(SimRun, ReportsCountAndListThePedestrians) {
+    const std::string out = RunWorld(1, "0.5 spawn Pedestrian 3 0 3 90\n0.5 spawn Pedestrian -3 0 3\n");
+    std::istringstream lines(out);
+    std::string line, last;
+    while (std::getline(lines, line)) last = line;
+    const auto report = nlohmann::json::parse(last);
+    EXPECT_EQ(report["counts"]["pedestrians"], 2);
+    const auto& npcs = report["npcs"];
+    ASSERT_EQ(npcs.size(), 2u) << "no player here: everyone is listed";
+    EXPECT_LT(npcs[0]["id"].get<uint64_t>(), npcs[1]["id"].get<uint64_t>());
+    for (const auto& n : npcs) {
+        EXPECT_EQ(n["kind"], "pedestrian");
+        EXPECT_EQ(n["health"], 100);
+        EXPECT_EQ(n["state"], "idle") << "a spawned pedestrian stands until told to wander";
+        EXPECT_EQ(n["ragdoll"], "animated");
+        EXPECT_EQ(n["position"].size(), 3u);
+    }
+}
+
 TEST(SimRun, UnknownScenesAndTemplatesStopTheRunBeforeItStarts) {
     LogCapture quiet;
     Runtime rt;
