@@ -21,6 +21,7 @@
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
+#include "game/npc/PedestrianShotRow.h"
 #include "game/player/CleanIK.h"
 #include "game/player/HandIK.h"
 #include "game/player/HipsActive.h"
@@ -146,6 +147,7 @@ void BuildPlayer(SceneObject& root) {
     p.fallSounds = sounds.fallSounds;
     p.hitSounds = sounds.hitSounds;
     p.getUpSounds = sounds.getUpSounds;
+    p.punchPainSound = sounds.hitSounds; // the grunt of a blow landing on the player
     // What the forward probe of a jump can hit: the ground and whoever stands on it.
     p.layerMask = LayerMask({layers::Default, layers::OtherRagdoll});
     p.combatMask = LayerMask({layers::OtherRagdoll});
@@ -168,6 +170,7 @@ void BuildPlayer(SceneObject& root) {
 
     // The gun; the HUD, the wheel and the cameras are handed over by PlacePlayer.
     PlayerGun& gun = root.AddComponent<PlayerGun>();
+    AddPedestrianShotRow(gun.hitRows());
     BuildWeapons(root, body.rightHand->gameObject(), gun);
     gun.hipsActive = Ref<SceneObject>(hipsActive);
     gun.camerafps = fps.object;

@@ -23,6 +23,8 @@
 #include "game/npc/RiduvoNPC.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/RagdollHelper.h"
+#include "game/weapons/PlayerGun.h"
+#include "game/weapons/ShotHits.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,51 @@ TEST(PedestrianBlows, TheKnockOutPushesTheHeadAwayFromTheAttacker) {
     RigidBody* head = p._anim->GetBoneTransform(HumanBodyBones::Head)->gameObject().GetComponent<RigidBody>();
     w.Frames(4);
     EXPECT_GT(head->velocity().z, 0.5f);
+}
+
+// --- shots -------------------------------------------------------------------------------
+
+TEST(PedestrianShot, TheGunsRowFellsAndHurtsAndAHeadShotKills) {
+    struct Case {
+        const char* what;
+        bool sniper, head, dead;
+        int lossMin, lossMax;
+    };
+    const Case cases[] = {{"body", false, false, false, 10, 79},
+                          {"head", false, true, false, 100, 100},
+                          {"sniper body", true, false, false, 5, 17},
+                          {"sniper head", true, true, false, 15, 27},
+                          {"corpse", false, false, true, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlazaWorld w;
+        PlayerControl& player = w.Player({0, 0, -5});
+        RiduvoNPC& p = w.Pedestrian({0, 0, 0});
+        w.Frames(2);
+        if (c.dead) {
+            p.health = 0;
+            w.Frames(2);
+        }
+        const int before = p.health;
+        PlayerGun* gun = player.gameObject().GetComponent<PlayerGun>();
+        ASSERT_TRUE(gun);
+        Transform* bone = p._anim->GetBoneTransform(c.head ? HumanBodyBones::Head : HumanBodyBones::Spine);
+        RaycastHit ray;
+        ray.point = bone->position();
+        ray.normal = {0, 0, -1};
+        ray.collider = bone->gameObject().GetComponent<Collider>();
+        ray.object = &bone->gameObject();
+        const RowEnd end = gun->hitRows().Resolve(*gun, {ray, bone->gameObject(), p.gameObject(), c.sniper});
+        EXPECT_EQ(end == RowEnd::EndShot, c.dead);
+        EXPECT_GE(before - p.health, c.lossMin);
+        EXPECT_LE(before - p.health, c.lossMax);
+        EXPECT_EQ(p.combatMode, !c.dead);
+        EXPECT_EQ(p.targetToFight.Get() == &player, !c.dead);
+        if (!c.dead) {
+            w.Frames(2);
+            EXPECT_TRUE(p.ragdoll->ragdolled());
+        }
+    }
 }
 
 // --- down and up --------------------------------------------------------------------------
