@@ -432,6 +432,9 @@ TEST(PlayerPunched, ALethalBlowPushesAwayFromTheAttackerAndNoneFromTheOrigin) {
         player.RecivePunchMessage(0, c.attacker);
         w.Frames(4);
         ASSERT_TRUE(player.died);
+        // Death slows time to a tenth: the push waits a frame and 0.02 s, then lands in a step.
+        ASSERT_TRUE(w.Until([&] { return !player.IsSequenceRunning("PunchForce"); }, 2.0f));
+        w.Seconds(0.25f);
         RigidBody* spine = nullptr;
         for (const Ref<RigidBody>& b : player.bodyParts)
             if (b->gameObject().name() == "mixamorig:Spine") spine = b.Get();
