@@ -19,7 +19,7 @@
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 #include "game/npc/Animals.h"
-#include "game/npc/MeleeSound.h"
+#include "game/player/MeleeSound.h"
 #include "game/npc/RiduvoFixRot.h"
 #include "game/npc/RiduvoImpactCheck.h"
 #include "game/npc/RiduvoNPC.h"

@@ -12,7 +12,7 @@
 
 #include "RiduvoNPC.h"
 
-#include "MeleeSound.h"
+#include "game/player/MeleeSound.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
@@ -497,6 +497,11 @@ void RiduvoNPC::JumpedInto(PlayerControl& by, int damage) {
     loseControl = true;
     health -= damage;
 }
+
+Transform* RiduvoNPC::HeadBone() const { return Bone(int(HumanBodyBones::Head)); }
+Transform* RiduvoNPC::ChestBone() const { return Bone(int(HumanBodyBones::Chest)); }
+NavAgent* RiduvoNPC::ActiveAgent() const { return AgentActive() ? navAgent.Get() : nullptr; }
+void RiduvoNPC::FightBack(PlayerControl& player) { targetToFight = Ref<PlayerControl>(player); }
 
 void RiduvoNPC::FinisherSetUp() {
     deathAnim = true;

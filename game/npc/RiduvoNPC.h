@@ -103,6 +103,12 @@ public:
     // Opponent.
     void GetPunchMessage(const Vec3& forceDir, int attackID) override;
     void JumpedInto(PlayerControl& by, int damage) override;
+    bool MeleeTarget() const override { return kind() == "pedestrian"; }
+    bool OutOfTheFight() const override { return died || deathAnim; }
+    Transform* HeadBone() const override;
+    Transform* ChestBone() const override;
+    NavAgent* ActiveAgent() const override;
+    void FightBack(PlayerControl& player) override;
 
     void ReceiveTalk(int talkID);
     void RandomPlace();

@@ -8,7 +8,9 @@
 
 namespace nagar {
 
+class NavAgent;
 class PlayerControl;
+class Transform;
 
 class Opponent : public Component {
 public:
@@ -17,6 +19,20 @@ public:
     virtual void GetPunchMessage(const Vec3& forceDir, int attackID) = 0;
     // The player ran and jumped into it: it falls, loses `damage` health and turns on `by`.
     virtual void JumpedInto(PlayerControl& by, int damage) = 0;
+
+    // What the player's own fists read and steer.
+    // Whether the player's melee search may pick it: pedestrians only, whatever else shares
+    // their code.
+    virtual bool MeleeTarget() const = 0;
+    // Dead, or playing its death: no blow lands any more.
+    virtual bool OutOfTheFight() const = 0;
+    // Its head and chest bones; nullptr when the rig has none.
+    virtual Transform* HeadBone() const = 0;
+    virtual Transform* ChestBone() const = 0;
+    // Its navigation agent while that is active, else nullptr.
+    virtual NavAgent* ActiveAgent() const = 0;
+    // The player it fights from now on.
+    virtual void FightBack(PlayerControl& player) = 0;
 };
 
 } // namespace nagar

@@ -582,10 +582,6 @@ void PlayerControl::Bike() {
     handIKwightR = MoveTowards(handIKwightR, 0.0f, 0.6f * dt);
 }
 
-void PlayerControl::Combat() {
-    // Melee arrives with the combat stance and the pedestrians it fights.
-}
-
 Sequence PlayerControl::TakeOffHelmet() {
     boxingAdrenalin = 0;
     wearingHelmet = false;

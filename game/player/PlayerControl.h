@@ -24,7 +24,7 @@ class RigidBody;
 class PlayerDeath;
 class CarriedGun;
 class RagdollHelper;
-class RiduvoNPC;
+class Opponent;
 namespace ui {
 class CanvasGroup;
 }
@@ -73,7 +73,9 @@ public:
     float standWeight = 0.0f;
     bool isStanding = false, standOnce = true, loseForce = true, loseControl = false, loseOnce = true,
          fallOnBack = false;
-    Ref<RiduvoNPC> targetToFight;
+    // The pedestrian chosen by the last melee search; the player reaches it through its
+    // Opponent face (the pedestrians build on the player, not the other way round).
+    Ref<Opponent> targetToFight;
     float boxingAdrenalin = 0.0f;
     bool combatMode = false, knocksTargetOut = false, isPunching = false, gettingPunch = false;
     uint32_t combatMask = 0;
@@ -126,6 +128,11 @@ public:
     void LookAtIK();
     void Bike();
     void Combat();
+    void GetNearByNPCs();
+    Sequence PunchAir();
+    Sequence KnocksTargetOut();
+    void CheckPunch();
+    void PunchMessage(Opponent* theNpc, int attackID);
     void DelayRun();
     void ResetTap();
     void LoseForce();
@@ -156,6 +163,10 @@ private:
     bool Button(std::string_view name) const;
     bool ButtonDown(std::string_view name) const;
     bool ButtonUp(std::string_view name) const;
+    bool FistsSelected() const;
+    // A swing starts: the stance, the flags, the cross-fade; returns the swing's serial.
+    int BeginSwing(int row, float fade);
+    void EndSwing(int serial);
 
     Input* input_ = nullptr; // program-wide, outlives every scene
     // Where the capsule last stood on the ground: the way back for a body that left the world.
@@ -163,6 +174,12 @@ private:
     bool stood_ = false;
     // The capsule has moved since it was last switched on: only then is its velocity the body's.
     bool moverMoved_ = false;
+    // The row of the swing table (PlayerCombat.cpp) of the swing playing, -1 for none: the blow
+    // follows the swing that was started, not what the action layer reports mid cross-fade.
+    int swing_ = -1;
+    int swingSerial_ = 0;
+    bool swingAtTarget_ = false; // started at an opponent (not at the air)
+    float swingLength_ = 0.0f;
 };
 
 } // namespace nagar
