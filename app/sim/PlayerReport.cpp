@@ -6,6 +6,7 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Tags.h"
+#include "game/player/Opponent.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/PlayerDeath.h"
 #include "game/player/PlayerHealth.h"
@@ -44,6 +45,14 @@ void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
         j["isRunning"] = p->isRunning;
         j["isJumping"] = p->isJumping;
         j["combatMode"] = p->combatMode;
+        j["isPunching"] = p->isPunching;
+        j["knocksTargetOut"] = p->knocksTargetOut;
+        j["gettingPunch"] = p->gettingPunch;
+        j["boxingAdrenalin"] = Round(p->boxingAdrenalin, 1e-3);
+        // The opponent by the id the pedestrians' report gives it.
+        j["targetToFight"] = p->targetToFight
+                                 ? nlohmann::ordered_json(p->targetToFight->gameObject().creationSerial())
+                                 : nlohmann::ordered_json(nullptr);
         j["playerHealth"] = p->playerHealth;
         const PlayerHealth* health = object->GetComponent<PlayerHealth>();
         j["healthRegeneration"] = health && health->healthRegeneration;

@@ -250,12 +250,18 @@ ClipSpec Combat() {
     return {"CombatStance", true, 1.2f, {Guard(0), Guard(0.6f, 0.025f), Guard(1.2f)}, {}, {}};
 }
 
-// A blow: guard, wind-up, strike at `hitTime`, back to the guard by the end.
+// How far the body steps into a blow: a fight stands 2.1 m from hips to the opponent's feet,
+// and the striking hand or foot must come within 0.4 of the opponent's body.
+constexpr float kBlowLunge = 0.9f;
+
+// A blow: guard, wind-up, a step in and the strike at `hitTime`, back to the guard by the end.
 ClipSpec Blow(std::string name, float length, float hitTime, std::map<std::string, Vec3> windUp,
               std::map<std::string, Vec3> strike) {
     ClipSpec c{std::move(name), false, length, {}, {}, {}};
-    c.poses = {Guard(0), With(Guard(0), hitTime * 0.5f, std::move(windUp)), With(Guard(0), hitTime, strike),
-               With(Guard(0), hitTime + 0.12f, strike), Guard(length)};
+    const Vec3 lunge{0, -0.08f, kBlowLunge};
+    c.poses = {Guard(0), With(Guard(0), hitTime * 0.5f, std::move(windUp), {0, -0.07f, kBlowLunge * 0.4f}),
+               With(Guard(0), hitTime, strike, lunge), With(Guard(0), hitTime + 0.12f, strike, lunge),
+               Guard(length)};
     c.events = {{hitTime, "Hit"}};
     return c;
 }
@@ -695,20 +701,22 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
                  {{"LeftArm", {-88, 0, 78}}, {"LeftForeArm", {0, 8, 0}}, {"Spine2", {4, 10, 0}}}),
             Blow("PunchHeadRight", 0.7f, 0.22f, {{"RightArm", {-20, -20, -80}}, {"Spine2", {4, 10, 0}}},
                  {{"RightArm", {-88, 0, -78}}, {"RightForeArm", {0, -8, 0}}, {"Spine2", {4, -25, 0}}}),
+            // The lead hand lands the cross while the rear one crosses over behind it.
             Blow("CrossPunch", 0.7f, 0.24f, {{"Spine2", {4, 12, 0}}},
-                 {{"RightArm", {-85, 25, -88}},
+                 {{"LeftArm", {-88, 0, 78}},
+                  {"LeftForeArm", {0, 8, 0}},
+                  {"RightArm", {-85, 25, -88}},
                   {"RightForeArm", {0, -35, 0}},
-                  {"Spine2", {4, -30, 0}},
-                  {"Hips", {0, 5, 0}}}),
-            Blow("Uppercut", 0.8f, 0.3f, {{"RightArm", {-5, 0, -75}}, {"Spine", {18, -10, 0}}},
-                 {{"RightArm", {-120, 0, -70}}, {"RightForeArm", {0, -95, 0}}, {"Spine", {-6, -15, 0}}}),
+                  {"Spine2", {4, 10, 0}}}),
+            Blow("Uppercut", 0.8f, 0.3f, {{"LeftArm", {-5, 0, 75}}, {"Spine", {18, 10, 0}}},
+                 {{"LeftArm", {-100, 0, 74}}, {"LeftForeArm", {0, 50, 0}}, {"Spine", {-6, 15, 0}}}),
             Blow("Kicking", 0.9f, 0.35f, {{"RightUpLeg", {-75, 0, 0}}, {"RightLeg", {100, 0, 0}}},
                  {{"RightUpLeg", {-85, 0, 0}},
                   {"RightLeg", {10, 0, 0}},
                   {"RightFoot", {20, 0, 0}},
                   {"Spine", {-10, -10, 0}}}),
-            Blow("KickingLow", 0.8f, 0.3f, {{"RightUpLeg", {-40, 0, 10}}, {"RightLeg", {80, 0, 0}}},
-                 {{"RightUpLeg", {-45, 0, 15}}, {"RightLeg", {5, 0, 0}}, {"Spine", {-5, -15, 0}}}),
+            Blow("KickingLow", 0.8f, 0.3f, {{"LeftUpLeg", {-40, 0, -10}}, {"LeftLeg", {80, 0, 0}}},
+                 {{"LeftUpLeg", {-70, 0, -10}}, {"LeftLeg", {5, 0, 0}}, {"Spine", {-8, 15, 0}}}),
             HeadHit("HeadHitLeft", -1),
             HeadHit("HeadHitRight", 1),
         };

@@ -19,10 +19,10 @@
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 #include "game/npc/Animals.h"
-#include "game/player/MeleeSound.h"
 #include "game/npc/RiduvoFixRot.h"
 #include "game/npc/RiduvoImpactCheck.h"
 #include "game/npc/RiduvoNPC.h"
+#include "game/player/MeleeSound.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/RagdollHelper.h"
 #include "game/player/RagdollStability.h"
@@ -127,9 +127,10 @@ void BuildPedestrian(SceneObject& root) {
     SceneObject& balance = root.AddChild("Balance");
     Animator& euphoria = balance.AddComponent<Animator>();
 
-    // The melee box: what a fist or the player's capsule meets.
+    // The melee box: what a fist or the player's capsule meets. Deep enough that a blow
+    // stepped in from the fighting distance (2.1 m, hips to feet) lands.
     BoxCollider& box = root.AddComponent<BoxCollider>();
-    box.SetSize({0.5f, 1.7f, 0.35f});
+    box.SetSize({0.5f, 1.7f, 0.6f});
     box.SetCenter({0, 0.85f, 0});
 
     NavAgent& agent = root.AddComponent<NavAgent>();

@@ -151,6 +151,7 @@ void BuildPlayer(SceneObject& root) {
     // What the forward probe of a jump can hit: the ground and whoever stands on it.
     p.layerMask = LayerMask({layers::Default, layers::OtherRagdoll});
     p.combatMask = LayerMask({layers::OtherRagdoll});
+    p.meleeSounds = "MeleeSounds"; // the thud of a landed blow
 
     root.AddComponent<PlayerHealth>(); // its bar is handed over by PlacePlayer
     PlayerDeath& death = root.AddComponent<PlayerDeath>();
