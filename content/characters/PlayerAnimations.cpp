@@ -246,8 +246,15 @@ Pose With(Pose p, float time, std::map<std::string, Vec3> changes, Vec3 hips = {
     return p;
 }
 
+// The stance bounces on the balls of the feet, a few centimetres in and back each loop: the
+// light root motion that plays between swings, which leaves the player where it stood.
 ClipSpec Combat() {
-    return {"CombatStance", true, 1.2f, {Guard(0), Guard(0.6f, 0.025f), Guard(1.2f)}, {}, {}};
+    return {"CombatStance",
+            true,
+            1.2f,
+            {Guard(0), Guard(0.6f, 0.025f), Guard(1.2f)},
+            {{0, 0, 0}, {0, 0, 0.05f}, {0, 0, 0}},
+            {}};
 }
 
 // How far the body steps into a blow: a fight stands 2.1 m from hips to the opponent's feet,

@@ -190,6 +190,31 @@ std::shared_ptr<AudioClip> Smack(int variant) {
                                  });
 }
 
+// A fist on the face: more of the crack of skin, less of the knock.
+std::shared_ptr<AudioClip> FaceSmack(int variant) {
+    auto thud = std::make_shared<Thud>();
+    return AudioClip::Synthesize("FacePunch" + std::to_string(variant), 0.18f, kPlayerSoundRate,
+                                 [thud, variant](double t) {
+                                     uint32_t i = uint32_t(t * kPlayerSoundRate) + 9000u * uint32_t(variant);
+                                     float crack = Noise(i) * float(std::exp(-t * 60.0));
+                                     float knock = thud->Next(i, 0.2f) * float(std::exp(-t * 40.0));
+                                     return (1.1f * crack + 1.0f * knock) * 0.8f;
+                                 });
+}
+
+// A foot into the body: a deep thump with a short slap on top.
+std::shared_ptr<AudioClip> KickThump(int variant) {
+    auto thud = std::make_shared<Thud>();
+    return AudioClip::Synthesize(
+        "Kick" + std::to_string(variant), 0.3f, kPlayerSoundRate, [thud, variant](double t) {
+            uint32_t i = uint32_t(t * kPlayerSoundRate) + 11000u * uint32_t(variant);
+            float slap = Noise(i) * float(std::exp(-t * 120.0));
+            float knock = thud->Next(i, 0.06f) * float(std::exp(-t * 18.0));
+            double body = std::sin(2.0 * kPi * (75.0 + 10.0 * variant) * t);
+            return float((0.4f * slap + 2.2f * knock + 0.35 * body * std::exp(-t * 20.0)) * 0.8f);
+        });
+}
+
 std::shared_ptr<AudioClip> Cry(int variant) {
     double base = 260.0 + 45.0 * variant;
     return AudioClip::Synthesize("Cry" + std::to_string(variant), 0.7f, kPlayerSoundRate,
@@ -210,6 +235,8 @@ PedestrianSounds MakePedestrianSounds() {
     s.cries = {Cry(0), Cry(1)};
     s.thuds = {BodyThud(0), BodyThud(1)};
     s.punches = {Smack(0), Smack(1), Smack(2)};
+    s.facePunches = {FaceSmack(0), FaceSmack(1)};
+    s.kicks = {KickThump(0), KickThump(1)};
     return s;
 }
 

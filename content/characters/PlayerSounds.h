@@ -30,9 +30,11 @@ std::shared_ptr<const PlayerSounds> SharedPlayerSounds(AssetCache& assets);
 struct PedestrianSounds {
     // Spoken replies: [0] the friendly one, [1..8] the rude ones, 0.5..1 s each.
     std::vector<std::shared_ptr<AudioClip>> replies;
-    std::vector<std::shared_ptr<AudioClip>> cries;   // knocked down, ~0.7 s
-    std::vector<std::shared_ptr<AudioClip>> thuds;   // a body hitting the ground
-    std::vector<std::shared_ptr<AudioClip>> punches; // a fist landing
+    std::vector<std::shared_ptr<AudioClip>> cries;       // knocked down, ~0.7 s
+    std::vector<std::shared_ptr<AudioClip>> thuds;       // a body hitting the ground
+    std::vector<std::shared_ptr<AudioClip>> punches;     // a fist landing
+    std::vector<std::shared_ptr<AudioClip>> facePunches; // a fist on the face
+    std::vector<std::shared_ptr<AudioClip>> kicks;       // a foot into the body
 };
 
 PedestrianSounds MakePedestrianSounds();

@@ -223,9 +223,9 @@ void BuildMeleeSounds(SceneObject& root) {
     source.playOnAwake = false;
     source.spatialBlend = 1;
     MeleeSound& melee = root.AddComponent<MeleeSound>();
-    melee.punchFaceClip = voice->punches;
+    melee.punchFaceClip = voice->facePunches;
     melee.punchClip = voice->punches;
-    melee.kickClip = voice->thuds;
+    melee.kickClip = voice->kicks;
     melee.audioSource = Ref<AudioSource>(source);
 }
 
