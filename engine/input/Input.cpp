@@ -179,7 +179,7 @@ bool Input::SourceHeld(const InputSource& s) const {
         return s.code > 0 && s.code < int(Key::Count) && keyDown_[size_t(s.code)];
     case SourceKind::MouseButton:
         return s.code >= 0 && s.code < kMouseButtonCount && mouseDown_[size_t(s.code)] &&
-               !mouseOnUi_[size_t(s.code)];
+               !mouseOnUi_[size_t(s.code)] && !(s.code == 0 && mouseFromTouch_);
     case SourceKind::PadButton:
         if (s.code < 0 || s.code >= int(PadButton::Count)) return false;
         return std::any_of(pads_.begin(), pads_.end(),
@@ -326,6 +326,7 @@ void Input::OnTouch(int fingerId, Vec2 position, TouchPhase phase) {
         if (primaryFinger_ < 0) {
             primaryFinger_ = fingerId;
             mousePosition_ = position;
+            mouseFromTouch_ = true;
             MouseButtonChanged(0, true);
         }
         return;
@@ -338,6 +339,7 @@ void Input::OnTouch(int fingerId, Vec2 position, TouchPhase phase) {
         if (fingerId == primaryFinger_) {
             primaryFinger_ = -1;
             MouseButtonChanged(0, false);
+            mouseFromTouch_ = false;
         }
     } else {
         live->moved = true;
@@ -352,6 +354,7 @@ void Input::OnFocusLost() {
     for (TouchTrack& t : tracks_)
         if (!t.ended) t.canceled = true;
     primaryFinger_ = -1;
+    mouseFromTouch_ = false;
     RefreshButtons();
 }
 

@@ -224,6 +224,9 @@ private:
     std::array<ButtonEdges, size_t(Key::Count)> keys_;
     std::array<bool, kMouseButtonCount> mouseDown_{};
     std::array<bool, kMouseButtonCount> mouseOnUi_{}; // pressed over the UI: feeds no virtual button
+    // The primary finger stands in for mouse button 0 (for the UI and for mouse queries), but it
+    // feeds no named button: a thumb on the screen steers and looks, it does not click "Fire".
+    bool mouseFromTouch_ = false;
     std::array<ButtonEdges, kMouseButtonCount> mouse_;
     std::vector<PadState> pads_;
 

@@ -441,6 +441,55 @@ TEST(SimRun, ReportsCountAndListThePedestrians) {
     }
 }
 
+TEST(SimRun, ReportsTheFistsTargetAndEachBlow) {
+    Runtime rt(3);
+    RegisterContent(rt);
+    SimOptions o;
+    o.scene = "World";
+    o.seconds = 7;
+    o.reportEvery = 0;
+    // A pedestrian just behind the player at its start, facing it; the fists are held from the
+    // start. The first report comes mid-swing, the last at the end.
+    const char* script = "1 spawn Pedestrian -243 0.15 -73.6 0\n1.5 press Q\n1.6 report\n2.7 press Q\n"
+                         "3.9 press Q\n5.1 press Q\n6.3 press Q\n";
+    ScriptParse p = ParseScript(script, DefaultVerbs());
+    ASSERT_TRUE(p.Ok()) << p.error;
+    o.steps = p.steps;
+    std::ostringstream out;
+    o.report = &out;
+    ASSERT_EQ(RunSim(rt, o).exitCode, 0);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::vector<nlohmann::json> reports;
+    while (std::getline(lines, line)) reports.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(reports.size(), 2u);
+    const auto& swing = reports[0]["player"];
+    EXPECT_EQ(swing["weapon"], 4);
+    EXPECT_EQ(swing["isPunching"], true);
+    EXPECT_EQ(swing["gettingPunch"], false);
+    EXPECT_TRUE(swing["knocksTargetOut"].is_boolean());
+    EXPECT_GT(swing["boxingAdrenalin"].get<double>(), 4.8);
+    ASSERT_FALSE(reports[0]["npcs"].empty());
+    uint64_t nearest = 0;
+    double best = 1e9;
+    for (const auto& n : reports[0]["npcs"]) {
+        const double d =
+            std::hypot(n["position"][0].get<double>() + 243, n["position"][2].get<double>() + 71);
+        if (d < best) best = d, nearest = n["id"].get<uint64_t>();
+    }
+    EXPECT_EQ(swing["targetToFight"], nearest) << "the pedestrian behind, by its id";
+    int blows = 0;
+    for (const auto& r : reports)
+        for (const auto& e : r["events"])
+            if (e["kind"] == "blow") {
+                ++blows;
+                const int id = std::stoi(e["name"].get<std::string>());
+                EXPECT_GE(id, 1);
+                EXPECT_LE(id, 6);
+            }
+    EXPECT_GE(blows, 2);
+}
+
 TEST(SimRun, UnknownScenesAndTemplatesStopTheRunBeforeItStarts) {
     LogCapture quiet;
     Runtime rt;

@@ -315,6 +315,24 @@ TEST(InputTouches, PhasesDeltasAndThePrimaryFingerAsMouse) {
     EXPECT_EQ(input.touchCount(), 1);
 }
 
+TEST(InputTouches, AFingerStandsInForTheMouseButNeverFiresItsBinding) {
+    Input input(nullptr, GameControls());
+    // Off the UI, where a click fires: a finger looks, it does not punch or shoot.
+    input.OnTouch(1, {900, 400}, TouchPhase::Began);
+    input.Poll(0.016f);
+    EXPECT_TRUE(input.GetMouseButtonDown(0));
+    EXPECT_FALSE(input.GetButtonDown("Q"));
+    EXPECT_FALSE(input.GetButton("Q"));
+    input.OnTouch(1, {900, 400}, TouchPhase::Ended);
+    input.Poll(0.016f);
+    EXPECT_FALSE(input.GetButtonUp("Q"));
+    // The real mouse still clicks "Fire" afterwards.
+    input.OnMouseMotion({900, 400}, {});
+    input.OnMouseButton(0, true);
+    input.Poll(0.016f);
+    EXPECT_TRUE(input.GetButtonDown("Q"));
+}
+
 TEST(InputTouches, OverUiPerFingerAndSafeOutOfRangeReads) {
     Input input(nullptr, GameControls());
     input.OnTouch(0, {10, 10}, TouchPhase::Began);
