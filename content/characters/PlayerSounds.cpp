@@ -178,28 +178,29 @@ std::shared_ptr<AudioClip> BodyThud(int variant) {
         });
 }
 
-// A fist landing: a sharp smack over a dull knock.
-std::shared_ptr<AudioClip> Smack(int variant) {
-    auto thud = std::make_shared<Thud>();
-    return AudioClip::Synthesize("Punch" + std::to_string(variant), 0.2f, kPlayerSoundRate,
-                                 [thud, variant](double t) {
-                                     uint32_t i = uint32_t(t * kPlayerSoundRate) + 7000u * uint32_t(variant);
-                                     float crack = Noise(i) * float(std::exp(-t * 90.0));
-                                     float knock = thud->Next(i, 0.12f) * float(std::exp(-t * 30.0));
-                                     return (0.6f * crack + 1.8f * knock) * 0.8f;
-                                 });
-}
+// A fist landing: the crack of skin over a dull knock, each with its own decay.
+struct Smack {
+    const char* name;
+    float seconds;
+    uint32_t seed;
+    double crackDecay;
+    float crack;
+    float knockCut;
+    double knockDecay;
+    float knock;
+};
+constexpr Smack kPunch{"Punch", 0.2f, 7000u, 90.0, 0.6f, 0.12f, 30.0, 1.8f};
+constexpr Smack kFacePunch{"FacePunch", 0.18f, 9000u, 60.0, 1.1f, 0.2f, 40.0, 1.0f}; // more crack
 
-// A fist on the face: more of the crack of skin, less of the knock.
-std::shared_ptr<AudioClip> FaceSmack(int variant) {
+std::shared_ptr<AudioClip> SmackSound(const Smack& k, int variant) {
     auto thud = std::make_shared<Thud>();
-    return AudioClip::Synthesize("FacePunch" + std::to_string(variant), 0.18f, kPlayerSoundRate,
-                                 [thud, variant](double t) {
-                                     uint32_t i = uint32_t(t * kPlayerSoundRate) + 9000u * uint32_t(variant);
-                                     float crack = Noise(i) * float(std::exp(-t * 60.0));
-                                     float knock = thud->Next(i, 0.2f) * float(std::exp(-t * 40.0));
-                                     return (1.1f * crack + 1.0f * knock) * 0.8f;
-                                 });
+    return AudioClip::Synthesize(
+        k.name + std::to_string(variant), k.seconds, kPlayerSoundRate, [thud, variant, k](double t) {
+            uint32_t i = uint32_t(t * kPlayerSoundRate) + k.seed * uint32_t(variant);
+            float crack = Noise(i) * float(std::exp(-t * k.crackDecay));
+            float knock = thud->Next(i, k.knockCut) * float(std::exp(-t * k.knockDecay));
+            return (k.crack * crack + k.knock * knock) * 0.8f;
+        });
 }
 
 // A foot into the body: a deep thump with a short slap on top.
@@ -234,8 +235,8 @@ PedestrianSounds MakePedestrianSounds() {
                                  0.13 + 0.01 * (i % 2), -0.3, 1.0, uint32_t(i)));
     s.cries = {Cry(0), Cry(1)};
     s.thuds = {BodyThud(0), BodyThud(1)};
-    s.punches = {Smack(0), Smack(1), Smack(2)};
-    s.facePunches = {FaceSmack(0), FaceSmack(1)};
+    s.punches = {SmackSound(kPunch, 0), SmackSound(kPunch, 1), SmackSound(kPunch, 2)};
+    s.facePunches = {SmackSound(kFacePunch, 0), SmackSound(kFacePunch, 1)};
     s.kicks = {KickThump(0), KickThump(1)};
     return s;
 }

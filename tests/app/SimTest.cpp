@@ -442,26 +442,17 @@ TEST(SimRun, ReportsCountAndListThePedestrians) {
 }
 
 TEST(SimRun, ReportsTheFistsTargetAndEachBlow) {
-    Runtime rt(3);
-    RegisterContent(rt);
     SimOptions o;
     o.scene = "World";
     o.seconds = 7;
     o.reportEvery = 0;
+    o.botSeed = 3;
     // A pedestrian just behind the player at its start, facing it; the fists are held from the
     // start. The first report comes mid-swing, the last at the end.
-    const char* script = "1 spawn Pedestrian -243 0.15 -73.6 0\n1.5 press Q\n1.6 report\n2.7 press Q\n"
-                         "3.9 press Q\n5.1 press Q\n6.3 press Q\n";
-    ScriptParse p = ParseScript(script, DefaultVerbs());
-    ASSERT_TRUE(p.Ok()) << p.error;
-    o.steps = p.steps;
-    std::ostringstream out;
-    o.report = &out;
-    ASSERT_EQ(RunSim(rt, o).exitCode, 0);
-    std::istringstream lines(out.str());
-    std::string line;
-    std::vector<nlohmann::json> reports;
-    while (std::getline(lines, line)) reports.push_back(nlohmann::json::parse(line));
+    const SimOutput out = RunOptions(o, "1 spawn Pedestrian -243 0.15 -73.6 0\n1.5 press Q\n1.6 report\n"
+                                        "2.7 press Q\n3.9 press Q\n5.1 press Q\n6.3 press Q\n");
+    ASSERT_EQ(out.result.exitCode, 0) << out.result.error;
+    const std::vector<nlohmann::json>& reports = out.reports;
     ASSERT_EQ(reports.size(), 2u);
     const auto& swing = reports[0]["player"];
     EXPECT_EQ(swing["weapon"], 4);
