@@ -109,9 +109,9 @@ struct MeleeWorld : PlayerWorld {
             AudioSource& source = o.AddComponent<AudioSource>();
             source.playOnAwake = false;
             MeleeSound& m = o.AddComponent<MeleeSound>();
-            m.punchFaceClip = {faceClip};
-            m.punchClip = {punchClip};
-            m.kickClip = {kickClip};
+            for (auto [list, clip] : {std::pair{&m.punchFaceClip, faceClip},
+                                      std::pair{&m.punchClip, punchClip}, std::pair{&m.kickClip, kickClip}})
+                if (clip) list->push_back(clip);
             m.audioSource = Ref<AudioSource>(source);
         });
         player->meleeSounds = "Thud";
@@ -310,6 +310,32 @@ TEST(PlayerMelee, EachSwingStrikesWithItsOwnBoneAndSendsItsIdFromItsOrigin) {
         EXPECT_FALSE(w.player->isPunching);
     }
     EXPECT_EQ(seen.size(), std::size(rows));
+}
+
+TEST(PlayerMelee, MissingBonesOrSoundsSkipTheirStepAndNothingElse) {
+    enum Missing { Bones, ClipLists, Template };
+    for (Missing m : {Bones, ClipLists, Template}) {
+        SCOPED_TRACE(int(m));
+        MeleeWorld w;
+        StandIn* npc = w.Npc({0, 0, w.StandOffZ()});
+        if (m == Bones) npc->head = npc->chest = {};
+        if (m == ClipLists) w.faceClip = w.punchClip = w.kickClip = nullptr;
+        if (m == Template) w.player->meleeSounds = "";
+        for (int i = 0; i < 4; ++i)
+            w.limbs[i]->SetLocalPosition({0.1f * float(i) - 0.15f, 1.3f, w.StandOffZ() - 0.45f});
+        ASSERT_FALSE(w.Swing().empty());
+        w.Seconds(1.2f, kStep);
+        EXPECT_FALSE(w.player->isPunching);
+        // Nothing to aim the hit ray at: no blow. Otherwise the blow lands, silent.
+        EXPECT_EQ(npc->blows.size(), m == Bones ? 0u : 1u);
+        int thuds = 0;
+        for (SceneObject* o : w.scene.RootObjects())
+            if (o->name() == "Thud" && !o->destroyed()) {
+                ++thuds;
+                EXPECT_FALSE(o->GetComponent<AudioSource>()->isPlaying());
+            }
+        EXPECT_EQ(thuds, m == ClipLists ? 1 : 0);
+    }
 }
 
 TEST(PlayerMelee, TheStanceLastsFiveSecondsAfterASwingAndEndsWithAGunOrARun) {
