@@ -218,7 +218,7 @@ void CarBoarding::EnableLayerCollisions() {
 // A part that tore off is no longer the car's: it leaves the list instead of being frozen with it.
 void CarBoarding::PruneRigParts() {
     std::erase_if(rigParts, [this](const Ref<RigidBody>& body) {
-        return !body || !body->transform().IsChildOf(transform()) && &body->transform() != &transform();
+        return !body || (!body->transform().IsChildOf(transform()) && &body->transform() != &transform());
     });
 }
 

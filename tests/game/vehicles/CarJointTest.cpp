@@ -158,8 +158,9 @@ TEST(GlassGlobal, ABrokenPaneShowsItsCracksAndLetsShotsThrough) {
     EXPECT_NE(pane->meshFilter->mesh, whole);
     EXPECT_EQ(pane->meshFilter->mesh, pane->replacedGlass);
     w.Frames(1);
-    if (physics.Raycast(origin, -pane->transform().forward(), &hit, 3.5f))
+    if (physics.Raycast(origin, -pane->transform().forward(), &hit, 3.5f)) {
         EXPECT_NE(hit.collider->gameObject().name(), "GlassCollider");
+    }
     pane->BreakGlass(); // again: no change
     EXPECT_EQ(pane->meshFilter->mesh, pane->replacedGlass);
 }
