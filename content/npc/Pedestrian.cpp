@@ -1,5 +1,7 @@
 #include "Pedestrian.h"
 
+#include <algorithm>
+
 #include "content/characters/HumanoidModel.h"
 #include "content/characters/PlayerAnimations.h"
 #include "content/characters/PlayerSounds.h"
@@ -323,8 +325,8 @@ std::vector<Vec3> PedestrianSpots(const CityInfo& city, int parkCount, int stree
     std::vector<const BlockPlan*> park, streets;
     for (const BlockPlan& b : layout.blocks) {
         if (b.district == District::Park) park.push_back(&b);
-        if (b.district == District::Market || b.district == District::Downtown ||
-            b.district == District::Residential)
+        if (b.district == District::Market || b.district == District::MarketPlaza ||
+            b.district == District::Downtown || b.district == District::Residential)
             streets.push_back(&b);
     }
     for (int i = 0, tries = 0; i < parkCount && !park.empty() && tries < parkCount * 4; ++tries) {
@@ -338,19 +340,32 @@ std::vector<Vec3> PedestrianSpots(const CityInfo& city, int parkCount, int stree
         spots.push_back(p);
         ++i;
     }
-    // The pavements: the middle of a block's side, 2 m in from the kerb.
-    for (int i = 0, tries = 0; i < streetCount && !streets.empty() && tries < streetCount * 8; ++tries) {
-        const BlockPlan& b = *streets[size_t(tries * 5) % streets.size()];
-        const Vec3 c = b.pad.Centre(y);
-        const float in = 2.0f;
-        const Vec3 sides[] = {{c.x, y, b.pad.minZ + in},
-                              {b.pad.maxX - in, y, c.z},
-                              {c.x, y, b.pad.maxZ - in},
-                              {b.pad.minX + in, y, c.z}};
-        const Vec3 p = sides[size_t(tries) % 4];
+    // The pavements nearest the start, so a player who walks off the plaza meets people within
+    // the first minute: two spots on each side of a block, a quarter of the way in from each
+    // corner and 2 m in from the kerb.
+    std::vector<Vec3> pavement;
+    for (const BlockPlan* b : streets) {
+        const GroundRect& r = b->pad;
+        const float in = 2.0f, qx = r.width() * 0.25f, qz = r.depth() * 0.25f;
+        for (float t : {qx, r.width() - qx}) {
+            pavement.push_back({r.minX + t, y, r.minZ + in});
+            pavement.push_back({r.minX + t, y, r.maxZ - in});
+        }
+        for (float t : {qz, r.depth() - qz}) {
+            pavement.push_back({r.minX + in, y, r.minZ + t});
+            pavement.push_back({r.maxX - in, y, r.minZ + t});
+        }
+    }
+    const Vec3 start{layout.playerStart.x, y, layout.playerStart.z};
+    std::stable_sort(pavement.begin(), pavement.end(), [&](const Vec3& a, const Vec3& b) {
+        return (a - start).SqrMagnitude() < (b - start).SqrMagnitude();
+    });
+    int onStreets = 0;
+    for (const Vec3& p : pavement) {
+        if (onStreets >= streetCount) break;
         if (!clear(p)) continue;
         spots.push_back(p);
-        ++i;
+        ++onStreets;
     }
     return spots;
 }

@@ -28,9 +28,9 @@ inline constexpr float kPedestrianHeights[] = {1.65f, 1.73f, 1.81f, 1.90f};
 // No pedestrian is placed this close (m) to the player's start.
 inline constexpr float kClearOfStart = 30.0f;
 
-// Where the world's pedestrians stand at the start: about 20 on the park's paths and 10 along
-// the market, downtown and residential pavements, none near the player's start.
-std::vector<Vec3> PedestrianSpots(const CityInfo& city, int parkCount = 20, int streetCount = 10);
+// Where the world's pedestrians stand at the start: about 20 on the park's paths and 12 on the
+// pavements nearest the start, none within kClearOfStart of it.
+std::vector<Vec3> PedestrianSpots(const CityInfo& city, int parkCount = 20, int streetCount = 12);
 
 // Spawns the pedestrians at `spots`, wandering, and a dog and some birds in the park.
 void PlacePedestrians(Scene& scene, const CityInfo& city, const std::vector<Vec3>& spots);
