@@ -205,7 +205,7 @@ PlayerHud BuildPlayerHud(Scene& scene) {
                     kVehicleTint);
         RoundButton(scene, look, vehicle, "Brake", controls::Brake, "BRAKE", bottomRight, {-440, 150}, 140,
                     kAction);
-        RoundButton(scene, look, vehicle, "Handbrake", controls::TrainBrake, "HAND\nBRAKE", bottomRight,
+        RoundButton(scene, look, vehicle, "Handbrake", controls::Jump, "HAND\nBRAKE", bottomRight,
                     {-420, 370}, 120, kNeutral);
         RoundButton(scene, look, vehicle, "Horn", controls::Horn, "HORN", bottomRight, {-200, 440}, 110,
                     kNeutral);

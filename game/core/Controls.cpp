@@ -68,7 +68,8 @@ BindingTable GameControls() {
                       std::string onScreen) {
         t.buttons.push_back({std::string(name), std::move(sources), std::move(what), std::move(onScreen)});
     };
-    button(c::Jump, {S::Of(Key::Space), S::Of(PadButton::South)}, "Jump; handbrake", "Jump button");
+    button(c::Jump, {S::Of(Key::Space), S::Of(PadButton::South)}, "Jump; handbrake",
+           "Jump button, Handbrake button");
     button(c::Run, {S::Of(Key::LeftShift), S::Of(PadButton::East)}, "Run (tap twice to jump)", "Run button");
     button(c::Enter, {S::Of(Key::F), S::Of(PadButton::North)}, "Get in / out of a vehicle", "Enter button");
     button(c::Aim, {S::Of(Key::E), S::Mouse(1), S::Of(PadButton::DpadUp)}, "Aim", "Aim button");
@@ -85,7 +86,7 @@ BindingTable GameControls() {
     button(c::SteerRight, {S::Of(Key::D), S::Of(Key::RightArrow)}, "Steer right (vehicles)", "Right arrow");
     button(c::Light, {S::Of(Key::L)}, "Headlight", "Light button");
     button(c::Horn, {S::Of(Key::H)}, "Horn (train)", "Horn button");
-    button(c::TrainBrake, {S::Of(Key::Space)}, "Train brake", "Brake button");
+    button(c::TrainBrake, {S::Of(Key::Space)}, "Train brake", "");
     button(c::WeaponWheel, {S::Of(Key::Tab)}, "Weapon wheel; slow motion in vehicles", "Weapon button");
     button(c::PhoneDelete, {S::Of(Key::Backspace)}, "Phone: delete a digit", "Phone delete key");
     button(c::PadWeaponWheel, {S::Of(PadButton::LeftShoulder)},

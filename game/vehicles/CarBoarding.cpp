@@ -7,6 +7,7 @@
 
 #include "CarControl.h"
 #include "GlassGlobal.h"
+#include "RidingButtons.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
@@ -40,9 +41,7 @@ void CarBoarding::Start() {
     rigParts.clear();
     for (RigidBody* body : gameObject().GetComponentsInChildren<RigidBody>(true))
         rigParts.push_back(Ref<RigidBody>(*body));
-    if (SceneObject* entering = scene().Find("EnteringVehicle"))
-        if (Transform* button = entering->transform().GetChild(member_->enterButtonChild))
-            carEnterButton = Ref<SceneObject>(button->gameObject());
+    carEnterButton = Ref<SceneObject>(HudChild(scene(), "EnteringVehicle", member_->enterButtonChild));
     ShowButton(false);
 }
 

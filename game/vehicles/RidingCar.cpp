@@ -1,6 +1,7 @@
 #include "RidingCar.h"
 
 #include "CarControl.h"
+#include "RidingButtons.h"
 
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
@@ -10,25 +11,9 @@
 
 namespace nagar {
 
-namespace {
-
-SceneObject* ChildOf(Scene& scene, const char* name, int index) {
-    SceneObject* parent = scene.Find(name);
-    Transform* child = parent ? parent->transform().GetChild(index) : nullptr;
-    return child ? &child->gameObject() : nullptr;
-}
-
-void Show(const Ref<SceneObject>& o, bool on) {
-    if (o) o->SetActive(on);
-}
-
-} // namespace
-
 void RidingCar::Start() {
-    Abutton = Ref<SceneObject>(ChildOf(scene(), "Vehicle", 5));
-    Dbutton = Ref<SceneObject>(ChildOf(scene(), "Vehicle", 6));
-    Joybutton = Ref<SceneObject>(ChildOf(scene(), "Canvas", 6));
-    Show(Killtrigger, false);
+    FindRidingButtons(scene(), Abutton, Dbutton, Joybutton);
+    ShowIfSet(Killtrigger, false);
     CarBoarding::Start();
 }
 
@@ -47,34 +32,34 @@ void RidingCar::OnAttach() {
 void RidingCar::OnRideStart() {
     if (playerControl) playerControl->iships = false;
     isOncar = true;
-    Show(Joybutton, false);
-    Show(Abutton, true);
-    Show(Dbutton, true);
-    Show(Hips, false);
-    Show(Killtrigger, true);
+    ShowIfSet(Joybutton, false);
+    ShowIfSet(Abutton, true);
+    ShowIfSet(Dbutton, true);
+    ShowIfSet(Hips, false);
+    ShowIfSet(Killtrigger, true);
 }
 
 void RidingCar::OnRideEnd() {
     if (StartAudio) StartAudio->Play();
-    Show(enginesound, true);
+    ShowIfSet(enginesound, true);
 }
 
 void RidingCar::OnExitStart() {
     isOncar = false;
-    Show(Joybutton, true);
-    Show(Abutton, false);
-    Show(Dbutton, false);
-    Show(Hips, true);
-    Show(Killtrigger, false);
+    ShowIfSet(Joybutton, true);
+    ShowIfSet(Abutton, false);
+    ShowIfSet(Dbutton, false);
+    ShowIfSet(Hips, true);
+    ShowIfSet(Killtrigger, false);
 }
 
 void RidingCar::OnLoseControl() {
     if (playerControl) playerControl->iships = true;
     isOncar = false;
-    Show(Abutton, true);
-    Show(Dbutton, true);
-    Show(Joybutton, true);
-    Show(Hips, true);
+    ShowIfSet(Abutton, true);
+    ShowIfSet(Dbutton, true);
+    ShowIfSet(Joybutton, true);
+    ShowIfSet(Hips, true);
 }
 
 Sequence RetagAsVehicle(SceneObject& car) {

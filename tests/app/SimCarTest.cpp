@@ -63,5 +63,62 @@ TEST(SimCar, GettingOutAtSpeedThrowsThePlayerOut) {
     EXPECT_EQ((*Sedan(thrown))["brokenPanes"], 1);
 }
 
+// Played by touch: the enter button gets the player in, the steering buttons under the left
+// thumb steer (the joystick is gone while seated) and the handbrake under the right thumb stops
+// the car although the gas is held. On nagar-sim's 1280×720 screen (pixels from the bottom left):
+// GAS (1140, 133), HANDBRAKE (1000, 247), steer left (113, 127), steer right (260, 127).
+TEST(SimCar, TouchSteeringButtonsSteerAndTheHandbrakeStopsTheCar) {
+    const std::string drive =
+        "0.2 axis Vertical 1\n3.2 axis Vertical 0\n3.4 click Canvas/EnteringVehicle/EnterCar\n"
+        "7.0 touch 1 1140 133 down\n"
+        "9.0 touch 2 113 127 down\n9.6 touch 2 113 127 up\n"
+        "10.0 touch 3 260 127 down\n10.6 touch 3 260 127 up\n"
+        "12.0 touch 4 1000 247 down\n14.0 touch 4 1000 247 up\n14.0 touch 1 1140 133 up\n";
+    const SimOutput out = RunScript(drive, 14.5, 0.1);
+    ASSERT_EQ(out.result.exitCode, 0) << out.result.error;
+    auto vehicle = [&](double t) -> const Json& { return At(out, t)["player"]["vehicle"]; };
+    auto yaw = [&](double t) { return (*Sedan(At(out, t)))["yaw"].get<double>(); };
+    ASSERT_TRUE(vehicle(6.9).is_object()) << "the enter button boards";
+    EXPECT_EQ(vehicle(8.9)["steer"].get<double>(), 0.0);
+    EXPECT_GT(vehicle(8.9)["accelerate"].get<double>(), 0.9) << "the gas button";
+    EXPECT_LT(vehicle(9.5)["steer"].get<double>(), -0.9);
+    EXPECT_LT(yaw(9.9), yaw(8.9) - 5.0) << "turns left";
+    EXPECT_GT(vehicle(10.5)["steer"].get<double>(), 0.9);
+    EXPECT_GT(yaw(10.9), yaw(9.9) + 5.0) << "turns right";
+    const double rolling = vehicle(12.0)["speed"].get<double>();
+    EXPECT_GT(rolling, 30.0);
+    EXPECT_GT(vehicle(13.9)["accelerate"].get<double>(), 0.9) << "the gas is still held";
+    EXPECT_LT(vehicle(13.9)["speed"].get<double>(), 0.4 * rolling) << "the handbrake";
+}
+
+// The on-foot joystick leaves the screen while seated and comes back on foot; the steering
+// buttons show only while seated. A click that cannot land ends the run with exit code 2.
+TEST(SimCar, TheJoystickAndTheSteeringButtonsTakeTurns) {
+    const std::string in =
+        "0.2 axis Vertical 1\n3.2 axis Vertical 0\n3.4 click Canvas/EnteringVehicle/EnterCar\n";
+    const struct {
+        const char* what;
+        std::string script;
+        int exitCode;
+    } cases[] = {
+        {"steering on foot", "1.0 click Canvas/Vehicle/SteerLeft\n", 2},
+        {"joystick on foot", "1.0 click Canvas/Joystick\n", 0},
+        {"steering seated", in + "8.0 click Canvas/Vehicle/SteerRight\n", 0},
+        {"joystick seated", in + "8.0 click Canvas/Joystick\n", 2},
+        {"joystick out again", in + "8.0 click Canvas/EnteringVehicle/EnterCar\n12.0 click Canvas/Joystick\n",
+         0},
+        {"steering out again",
+         in + "8.0 click Canvas/EnteringVehicle/EnterCar\n12.0 click Canvas/Vehicle/SteerLeft\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SimOutput out = RunScript(c.script, 12.5, 0.5);
+        EXPECT_EQ(out.result.exitCode, c.exitCode) << out.result.error;
+        if (c.exitCode == 2) {
+            EXPECT_NE(out.result.error.find("cannot click"), std::string::npos) << out.result.error;
+        }
+    }
+}
+
 } // namespace
 } // namespace nagar::sim

@@ -124,6 +124,27 @@ TEST_F(HudFixture, OnFootButtonsSendTheirVirtualButtons) {
     EXPECT_EQ(TapPresses(enterCar, "F"), 1u);
 }
 
+// Riding, the vehicle canvas shows its controls; the handbrake shares "Jump" with the keyboard's
+// space and the pad's bottom button, which is what the cars read.
+TEST_F(HudFixture, RidingButtonsSendTheDriveModelsButtons) {
+    hud.bikeCanvas->alpha = 1;
+    hud.bikeCanvas->interactable = true;
+    hud.bikeCanvas->blocksRaycasts = true;
+    scene.Step(0.02f);
+    struct Case {
+        const char* object;
+        const char* button;
+    };
+    const Case cases[] = {{"Gas", "W"},        {"Brake", "S"},     {"Handbrake", "Jump"}, {"Horn", "H"},
+                          {"SlowMotion", "T"}, {"SteerLeft", "A"}, {"SteerRight", "D"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        SceneObject* o = scene.Find(c.object);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(TapPresses(*o, c.button), 1u);
+    }
+}
+
 TEST_F(HudFixture, JoystickDragPushesTheStickAxes) {
     scene.Step(0.02f);
     ui::UiRect* r = hud.joystick->GetComponent<ui::UiRect>();
