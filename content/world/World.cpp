@@ -16,7 +16,7 @@
 #include "engine/scene/Runtime.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
-#include "game/player/LoseControlVolume.h"
+#include "game/npc/KillOnTrigger.h"
 
 #include <cmath>
 #include <memory>
@@ -26,7 +26,7 @@ namespace nagar {
 namespace {
 
 // Where a fall can be tried: a marked patch on the plaza, left of the player's start and off
-// the walk to the parked car, that knocks over whoever steps on it.
+// the walk to the parked car, that knocks down whoever steps on it, player or pedestrian.
 constexpr Vec3 kFallPatchFromStart{-5.0f, 0.0f, 0.5f};
 constexpr Vec3 kFallPatchSize{2.5f, 1.6f, 2.5f};
 
@@ -39,7 +39,7 @@ void PlaceFallPatch(Scene& scene, const CityInfo& city) {
     volume.SetSize(kFallPatchSize);
     volume.SetCenter({0, kFallPatchSize.y * 0.5f, 0});
     volume.SetTrigger(true);
-    patch.AddComponent<LoseControlVolume>();
+    patch.AddComponent<KillOnTrigger>().onlyNpc = false;
 
     // Hazard paint, a hair above the paving so it never flickers into it.
     auto paint = std::make_shared<Material>("FallPatchPaint", Vec4{0.95f, 0.62f, 0.08f, 1});

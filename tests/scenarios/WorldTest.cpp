@@ -13,6 +13,8 @@
 #include "game/cameras/SmoothFollowClip.h"
 #include "game/core/Controls.h"
 #include "game/core/Tags.h"
+#include "game/npc/KillOnTrigger.h"
+#include "game/npc/RiduvoNPC.h"
 #include "game/player/HandIK.h"
 #include "game/player/PlayerControl.h"
 #include "game/vehicles/BikeControl.h"
@@ -105,6 +107,30 @@ TEST_F(WorldScene, ThePlayerWarmsAHandAtTheParksFire) {
     EXPECT_LT(hand->leftHitDist, HandIK::kReach);
     EXPECT_FLOAT_EQ(hand->leftHandWeight, HandIK::kMaxWeight);
     EXPECT_FALSE(player->loseControl) << "stands on the lawn beside the barrel";
+}
+
+// The striped patch on the plaza knocks down whoever comes onto it, the player and a
+// pedestrian alike, and hurts neither.
+TEST_F(WorldScene, ThePlazasFallPatchKnocksDownThePlayerAndPedestrians) {
+    Scene& scene = *rt.activeScene();
+    SceneObject* patch = scene.Find("FallPatch");
+    ASSERT_NE(patch, nullptr);
+    auto* volume = patch->GetComponent<KillOnTrigger>();
+    ASSERT_NE(volume, nullptr);
+    EXPECT_FALSE(volume->onlyNpc);
+    Seconds(0.5f);
+    ASSERT_FALSE(player->loseControl);
+    const Vec3 at = patch->transform().position();
+    SceneObject* walker = scene.Spawn("Pedestrian", at + Vec3{0.6f, 0, 0.6f}, Quat::Identity());
+    ASSERT_NE(walker, nullptr);
+    RiduvoNPC* pedestrian = walker->GetComponent<RiduvoNPC>();
+    player->transform().SetPosition(at + Vec3{-0.6f, 0, -0.6f});
+    Seconds(0.2f);
+    EXPECT_TRUE(player->loseControl);
+    EXPECT_EQ(volume->player.Get(), player);
+    EXPECT_TRUE(pedestrian->loseControl);
+    EXPECT_EQ(player->playerHealth, 100);
+    EXPECT_EQ(pedestrian->health, 100);
 }
 
 // Beside the start a bike of each kind stands at the kerb, each with a long straight run of

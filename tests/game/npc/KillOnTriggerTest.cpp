@@ -5,11 +5,14 @@
 #include "content/npc/Pedestrian.h"
 #include "content/player/Player.h"
 #include "engine/base/Log.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Runtime.h"
+#include "game/core/Controls.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
 #include "game/npc/RiduvoNPC.h"
@@ -27,6 +30,8 @@ constexpr float kStep = 1.0f / 50.0f;
 
 struct VolumeWorld {
     Runtime rt;
+    Input& input = rt.AddService<Input>(&rt, GameControls());
+    ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
     Scene& scene = rt.CreateScene("KillOnTriggerFixture");
     LogCapture quiet; // the pedestrians chat in the log
 
@@ -158,6 +163,22 @@ TEST(KillOnTrigger, GettingUpInsideIsNoNewEntryButComingBackIs) {
     volume.transform().SetPosition(player.transform().position());
     w.Frames(3);
     EXPECT_TRUE(player.loseControl);
+}
+
+TEST(KillOnTrigger, APlayerWalkingOntoThePlazasFallPatchFallsOnce) {
+    VolumeWorld w;
+    KillOnTrigger& patch = w.Volume({0, 0, 3}, {2, 1.5f, 2}, false);
+    patch.gameObject().SetTag(std::string(tags::LoseControl));
+    PlayerControl& player = w.Player({0, 0, 0});
+    w.Frames(2);
+    ASSERT_FALSE(player.loseControl);
+    w.script.Axis("Vertical", 1.0f);
+    ASSERT_TRUE(w.Until([&] { return player.loseControl; }, 3.0f));
+    EXPECT_GT(player.transform().position().z, 1.0f) << "it fell at the patch, not before";
+    w.script.Axis("Vertical", 0.0f);
+    ASSERT_TRUE(w.Until([&] { return player.controlable && !player.loseControl; }, 12.0f));
+    w.Seconds(1.0f);
+    EXPECT_FALSE(player.loseControl);
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 #include "game/core/Controls.h"
 #include "game/core/Layers.h"
 #include "game/core/Tags.h"
-#include "game/player/LoseControlVolume.h"
 #include "game/player/PlayerControl.h"
 #include "game/player/PlayerDeath.h"
 #include "game/player/RagdollGuide.h"
@@ -565,29 +564,7 @@ TEST(PlayerRagdollDeath, ADeadPlayerStaysDownWhenDyingAtRestOrWhileGettingUp) {
     }
 }
 
-// --- the fall patch and the debug ragdoll -----------------------------------------------------------
-
-TEST(LoseControlVolume, WalkingInKnocksThePlayerOverOnce) {
-    PlayerOnGround w;
-    SceneObject& patch = w.scene.CreateObject("FallPatch");
-    patch.SetTag(std::string(tags::LoseControl));
-    patch.SetLayer(layers::Trigger);
-    patch.transform().SetPosition({0, 0, 3});
-    BoxCollider& box = patch.AddComponent<BoxCollider>();
-    box.SetSize({2, 1.5f, 2});
-    box.SetCenter({0, 0.75f, 0});
-    box.SetTrigger(true);
-    patch.AddComponent<LoseControlVolume>();
-    w.Frames(2);
-    w.script.Axis("Vertical", 1.0f);
-    ASSERT_TRUE(w.StepUntil([&] { return w.player->loseControl; }, 3.0f));
-    EXPECT_GT(w.player->transform().position().z, 1.0f);
-    w.script.Axis("Vertical", 0.0f);
-    // Getting up inside the patch brings the capsule back into it: no second fall.
-    ASSERT_TRUE(w.StepUntil([&] { return w.player->controlable && !w.player->loseControl; }, 12.0f));
-    w.Seconds(1.0f);
-    EXPECT_FALSE(w.player->loseControl);
-}
+// --- the debug ragdoll -----------------------------------------------------------------------------
 
 TEST(RagdollScript, SpaceDropsTheCharacterIntoARawRagdoll) {
     PlayerOnGround w;
