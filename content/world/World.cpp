@@ -7,6 +7,7 @@
 #include "content/player/Player.h"
 #include "content/vehicles/Bikes.h"
 #include "content/vehicles/Cars.h"
+#include "engine/base/Log.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
@@ -18,6 +19,7 @@
 #include "game/core/Tags.h"
 #include "game/npc/KillOnTrigger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -128,9 +130,41 @@ void KerbSpot(const RoadPlan& road, float fraction, bool reverse, Vec3& at, floa
     yaw = std::atan2(dir.x, dir.z) * 57.2957795f;
 }
 
+// How far past the corner the pickup stands: within a short walk of the start.
+constexpr float kPastTheCorner = 15.0f;
+
+// The cross street that the sedan's street meets ahead of `spot`, on the start's side of it,
+// and whether its end (rather than its start) is at that corner.
+struct CrossStreet {
+    const RoadPlan* road = nullptr;
+    bool endAtCorner = false;
+};
+
+CrossStreet CrossStreetAhead(const CityLayout& layout, const Vec3& spot, const Vec3& forward) {
+    const RoadPlan* home = nullptr;
+    for (const RoadPlan& road : layout.roads)
+        if (road.area.Contains(spot.x, spot.z)) home = &road;
+    if (!home) return {};
+    const Vec3 along = (home->end - home->start).Normalized();
+    const Vec3 corner = Vec3::Dot(forward, along) > 0.0f ? home->end : home->start;
+    const Vec3 toStart = layout.playerStart - spot;
+    for (const RoadPlan& road : layout.roads) {
+        const Vec3 dir = (road.end - road.start).Normalized();
+        if (std::fabs(Vec3::Dot(dir, along)) > 0.1f) continue; // not across
+        const float reach = home->width + road.width;          // both touch the corner's junction
+        const bool endAtCorner = Vec3::Distance(road.end, corner) < reach;
+        if (!endAtCorner && Vec3::Distance(road.start, corner) >= reach) continue;
+        const Vec3 away = endAtCorner ? road.start - road.end : road.end - road.start;
+        if (Vec3::Dot(away, toStart) > 0.0f) return {&road, endAtCorner};
+    }
+    return {};
+}
+
 // The sedan at the kerb spot by the start, facing along its lane; the compact across the road
-// facing the other way, the pickup behind the sedan; and a few of the city's own cars, boarded
-// the city's way, at kerbs further off.
+// facing the other way; the pickup round the corner ahead of the sedan, at the kerb of the cross
+// street on the start's side, facing away from the sedan's street; and a few of the city's own
+// cars, boarded the city's way, at kerbs further off. Each of the three faces a long straight of
+// open road, none in another's way out nor in the bikes' (which stand by the sedan).
 void PlaceCars(Scene& scene, const CityInfo& city) {
     const CityLayout& layout = *city.layout;
     const Vec3 spot = layout.parkedCarSpot;
@@ -149,7 +183,17 @@ void PlaceCars(Scene& scene, const CityInfo& city) {
         PlaceCar(scene, cartemplates::CarCompact, across - forward * 6.0f, yaw + 180.0f, false);
         break;
     }
-    PlaceCar(scene, cartemplates::CarPickup, spot - forward * 9.0f, yaw, false);
+    // Facing away from the corner, so its way out runs down the cross street.
+    if (const CrossStreet cross = CrossStreetAhead(layout, spot, forward); cross.road) {
+        const float length = Vec3::Distance(cross.road->start, cross.road->end);
+        const float past = std::clamp(kPastTheCorner / std::max(length, 1.0f), 0.0f, 1.0f);
+        Vec3 at;
+        float pickupYaw = 0;
+        KerbSpot(*cross.road, cross.endAtCorner ? 1.0f - past : past, cross.endAtCorner, at, pickupYaw);
+        PlaceCar(scene, cartemplates::CarPickup, at, pickupYaw, false);
+    } else {
+        LogError("world: no cross street ahead of the parked car; the pickup is left out");
+    }
     const char* kinds[3] = {cartemplates::CarCompact, cartemplates::CarSedan, cartemplates::CarPickup};
     const size_t count = layout.roads.size();
     for (size_t i = 0; i < 4 && count > 0; ++i) {

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -18,10 +19,14 @@
 #include "game/player/HandIK.h"
 #include "game/player/PlayerControl.h"
 #include "game/vehicles/BikeControl.h"
+#include "game/vehicles/RidingCar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace nagar {
 namespace {
@@ -165,6 +170,49 @@ TEST_F(WorldScene, ABikeOfEachKindStandsNearTheStartFacingAnEmptyStreet) {
             EXPECT_LT(hit.point.y, road + 0.05f) << "no kerb in the way at " << d << " m";
         }
     }
+}
+
+// By the start the player's three cars stand at kerbs, upright, each facing a long straight of
+// open road: nothing at bonnet height for 250 m ahead of its front, none of them in another's
+// way out, and road as low as under the car all the way.
+TEST_F(WorldScene, ThePlayersCarsStandNearTheStartEachFacingAnOpenRoad) {
+    const Vec3 start = player->transform().position();
+    Seconds(2.0f); // settle
+    Scene& scene = *rt.activeScene();
+    PhysicsWorld& physics = scene.Service<PhysicsWorld>();
+    std::vector<std::string> kinds;
+    for (RidingCar* car : scene.FindObjectsOfType<RidingCar>()) {
+        SceneObject& root = car->gameObject();
+        SCOPED_TRACE(root.name());
+        kinds.push_back(root.name());
+        const Vec3 at = root.transform().position();
+        EXPECT_LT(Vec3::Distance(Vec3{at.x, 0, at.z}, Vec3{start.x, 0, start.z}), 60.0f);
+        EXPECT_GT(root.transform().up().y, 0.98f) << "stands on its wheels";
+        const Vec3 f = root.transform().forward();
+        const Vec3 ahead = std::fabs(f.x) > std::fabs(f.z) ? Vec3{f.x > 0 ? 1.0f : -1.0f, 0, 0}
+                                                           : Vec3{0, 0, f.z > 0 ? 1.0f : -1.0f};
+        EXPECT_GT(Vec3::Dot(f, ahead), 0.98f) << "along the street";
+        const Vec3 side{ahead.z, 0, -ahead.x};
+        // The road is the lowest thing under the car's middle (its own parts are above it).
+        const std::vector<RaycastHit> below = physics.RaycastAll(at + Vec3{0, 3, 0}, Vec3::Down(), 5.0f);
+        ASSERT_FALSE(below.empty());
+        const float road = below.back().point.y;
+        RaycastHit hit;
+        // From just beyond the bumper, at bonnet height, across the car's width.
+        for (float across : {-0.8f, 0.0f, 0.8f}) {
+            const Vec3 eye = Vec3{at.x, road + 0.8f, at.z} + ahead * 2.6f + side * across;
+            EXPECT_FALSE(physics.Raycast(eye, ahead, &hit, 250.0f))
+                << "blocked " << hit.distance << " m ahead by " << hit.collider->gameObject().name() << " ("
+                << across << " m across)";
+        }
+        const Vec3 eye = Vec3{at.x, road + 0.8f, at.z} + ahead * 2.6f;
+        for (float d = 5.0f; d <= 250.0f; d += 5.0f) {
+            ASSERT_TRUE(physics.Raycast(eye + ahead * d, Vec3::Down(), &hit, 3.0f)) << d;
+            EXPECT_LT(hit.point.y, road + 0.05f) << "no kerb in the way at " << d << " m";
+        }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"CarCompact", "CarPickup", "CarSedan"}));
 }
 
 // Every copy of the player, and the one the respawn builds, shares the sounds, meshes and
