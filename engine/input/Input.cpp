@@ -201,9 +201,9 @@ float Input::AnalogValue(const InputSource& s, float deadZone) const {
         return ThroughDeadZone(strongest, deadZone) * s.scale;
     }
     case SourceKind::MouseX:
-        return frameMouseDelta_.x * s.scale;
+        return pointerWanted_ ? 0.0f : frameMouseDelta_.x * s.scale;
     case SourceKind::MouseY:
-        return frameMouseDelta_.y * s.scale;
+        return pointerWanted_ ? 0.0f : frameMouseDelta_.y * s.scale;
     case SourceKind::MouseWheel:
         return frameWheel_ * s.scale;
     default:

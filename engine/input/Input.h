@@ -106,6 +106,13 @@ public:
     // Mouse look: the pointer is hidden and held in the window; deltas keep coming.
     void SetRelativeMouseMode(bool on) { relativeMouseMode_ = on; }
     bool relativeMouseMode() const { return relativeMouseMode_; }
+    // While the game wants the pointer (the weapon wheel open), it shows and moves freely even in
+    // mouse-look mode, so the player can point at the UI, and mouse motion looks nowhere; look
+    // mode comes back when it is no longer wanted.
+    void SetPointerWanted(bool on) { pointerWanted_ = on; }
+    bool pointerWanted() const { return pointerWanted_; }
+    // The pointer is hidden and held: mouse-look mode, not on a touch screen, not wanted.
+    bool mouseLooking() const { return relativeMouseMode_ && !touchMode_ && !pointerWanted_; }
 
     // Touches as of this frame's poll, in the order the fingers went down.
     int touchCount() const { return int(touches_.size()); }
@@ -234,6 +241,7 @@ private:
     Vec2 mouseDeltaSincePoll_, frameMouseDelta_;
     float wheelSincePoll_ = 0.0f, frameWheel_ = 0.0f;
     bool relativeMouseMode_ = false;
+    bool pointerWanted_ = false;
     bool touchMode_ = false;
     bool touchSeen_ = false;
     bool pointerOverUi_ = false;

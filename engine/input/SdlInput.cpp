@@ -389,10 +389,18 @@ void SdlInput::SetOtherEventHandler(std::function<void(const void*)> handler) {
 }
 
 void SdlInput::Poll(Input& input) {
-    bool relative = input.relativeMouseMode() && !input.touchMode();
+    bool relative = input.mouseLooking();
     if (relative != impl_->relativeApplied) {
         SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE);
         impl_->relativeApplied = relative;
+        // Given back for the UI, the pointer starts in the middle of the window (the wheel's
+        // centre), not wherever looking around left it.
+        if (!relative && input.pointerWanted())
+            if (SDL_Window* w = SDL_GetMouseFocus()) {
+                int width = 0, height = 0;
+                SDL_GetWindowSize(w, &width, &height);
+                SDL_WarpMouseInWindow(w, width / 2, height / 2);
+            }
     }
     if (!impl_->pump) return;
     SDL_Event e;

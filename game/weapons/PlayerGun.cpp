@@ -104,6 +104,11 @@ void PlayerGun::Start() {
     SwitchWeapon(kFists);
 }
 
+void PlayerGun::OnDestroy() {
+    // A gun gone with its wheel open must not leave the mouse unable to look.
+    if (showWheel && input_) input_->SetPointerWanted(false);
+}
+
 // --- selection ----------------------------------------------------------------------------
 
 void PlayerGun::HideMeshes() {
@@ -149,6 +154,8 @@ void PlayerGun::SwitchWeapon(int w) {
 
 void PlayerGun::ShowWheel(bool enable) {
     showWheel = enable;
+    // The wheel is picked with the pointer on the desktop.
+    if (input_) input_->SetPointerWanted(enable);
     if (green) green->enabled = enable;
     if (vignette) vignette->enabled = enable;
     if (enable && wheelFx) wheelFx->Play();

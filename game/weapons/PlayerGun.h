@@ -92,6 +92,7 @@ public:
     float _joyDir = 0.0f;
 
     void Start() override;
+    void OnDestroy() override;
     void Tick() override;
     void LateTick() override;
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 namespace nagar {
 namespace {
@@ -249,6 +250,30 @@ TEST(InputPointer, MouseMotionAndWheelArePerFrameAmounts) {
     EXPECT_EQ(input.GetAxis("Mouse X"), 0.0f);
     EXPECT_EQ(input.GetAxis("Mouse ScrollWheel"), 0.0f);
     EXPECT_EQ(input.mousePosition(), (Vec2{110, 60}));
+}
+
+// The weapon wheel wants the pointer: it shows (look mode off) and moving it looks nowhere, while
+// the wheel and clicks still get its position.
+TEST(InputPointer, APointerWantedForTheUiStopsMouseLook) {
+    struct Case {
+        bool relative, touch, wanted, looking;
+    } cases[] = {
+        {true, false, false, true},  {true, false, true, false}, {false, false, false, false},
+        {false, false, true, false}, {true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Input input(nullptr, GameControls());
+        input.SetRelativeMouseMode(c.relative);
+        input.SetTouchMode(c.touch);
+        input.SetPointerWanted(c.wanted);
+        input.OnMouseMotion({200, 100}, {10, 5});
+        input.Poll(0.016f);
+        const std::string what = std::string("relative ") + (c.relative ? "on" : "off") + ", touch " +
+                                 (c.touch ? "on" : "off") + ", wanted " + (c.wanted ? "yes" : "no");
+        EXPECT_EQ(input.mouseLooking(), c.looking) << what;
+        EXPECT_FLOAT_EQ(input.GetAxis("Mouse X"), c.wanted ? 0.0f : 1.0f) << what;
+        EXPECT_EQ(input.mousePosition(), (Vec2{200, 100})) << what;
+    }
 }
 
 TEST(InputPointer, AClickThatLandsOnTheUiDoesNotFire) {

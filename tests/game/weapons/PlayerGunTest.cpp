@@ -72,6 +72,7 @@ TEST_F(GunTest, AWheelButtonSelectsItsWeaponAndClosesTheWheel) {
     EXPECT_FLOAT_EQ(rt.timeScale(), 0.1f);
     EXPECT_TRUE(gun->green->enabled);
     EXPECT_TRUE(gun->vignette->enabled);
+    EXPECT_TRUE(input.pointerWanted()) << "the pointer picks from the wheel";
     Seconds(2.0f);
     EXPECT_FLOAT_EQ(gun->wheelFade, 1.0f);
     EXPECT_FLOAT_EQ(gun->canvasGroupNew->alpha, 1.0f);
@@ -81,6 +82,7 @@ TEST_F(GunTest, AWheelButtonSelectsItsWeaponAndClosesTheWheel) {
     EXPECT_FALSE(gun->showWheel);
     EXPECT_FLOAT_EQ(rt.timeScale(), 1.0f);
     EXPECT_FALSE(gun->green->enabled);
+    EXPECT_FALSE(input.pointerWanted()) << "the mouse looks around again";
     Seconds(1.0f);
     EXPECT_FLOAT_EQ(gun->wheelFade, 0.0f);
     EXPECT_FALSE(gun->canvasGroupNew->interactable) << "a closed wheel takes no clicks";
@@ -92,9 +94,18 @@ TEST_F(GunTest, AFallClosesTheWheel) {
     player->loseControl = true;
     Frames(1);
     EXPECT_FALSE(gun->showWheel);
+    EXPECT_FALSE(input.pointerWanted());
     script.Press("Tab");
     Frames(1);
     EXPECT_FALSE(gun->showWheel) << "no wheel while falling";
+}
+
+TEST_F(GunTest, AGunDestroyedWithItsWheelOpenGivesTheMouseBackToLooking) {
+    gun->ShowWheel(true);
+    ASSERT_TRUE(input.pointerWanted());
+    scene.Destroy(*gun);
+    Frames(1);
+    EXPECT_FALSE(input.pointerWanted());
 }
 
 TEST_F(GunTest, HoldingTheSlowMotionKeySlowsTime) {
