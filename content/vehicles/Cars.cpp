@@ -21,6 +21,7 @@
 #include "engine/scene/Template.h"
 #include "game/cameras/CamPos.h"
 #include "game/core/Layers.h"
+#include "game/npc/KillOnTrigger.h"
 #include "game/vehicles/CarControl.h"
 #include "game/vehicles/CarJointControl.h"
 #include "game/vehicles/GlassGlobal.h"
@@ -397,6 +398,9 @@ CarControl* BuildCar(SceneObject& root, const CarKind& kind, bool cityVariant) {
         boarding = &root.AddComponent<RidingCarP>();
     } else {
         RidingCar& riding = root.AddComponent<RidingCar>();
+        // Shown only while the player drives; it fells the people the car runs into, never
+        // the driver sitting behind it.
+        kill.AddComponent<KillOnTrigger>().onlyNpc = true;
         riding.Killtrigger = Ref<SceneObject>(kill);
         riding.enginesound = Ref<SceneObject>(engine);
         AudioSource& start = root.AddChild("StartAudio").AddComponent<AudioSource>();

@@ -3,11 +3,15 @@
 
 #include "../player/PlayerFixture.h"
 
+#include "content/npc/Pedestrian.h"
 #include "content/vehicles/Cars.h"
 #include "engine/base/Log.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/cameras/BikeCamera.h"
+#include "game/npc/KillOnTrigger.h"
+#include "game/npc/RiduvoNPC.h"
 #include "game/vehicles/CarControl.h"
 #include "game/vehicles/GlassGlobal.h"
 #include "game/vehicles/RidingCar.h"
@@ -245,6 +249,67 @@ TEST(Boarding, TheCitysCarsBoardTheSameWayAndThrowOutWithinReason) {
     EXPECT_NE(root.tag(), "Vehicle");
     w.Seconds(3.0f);
     EXPECT_EQ(root.tag(), "Vehicle");
+}
+
+// The volume at the car's front is live while the player drives. It fells a pedestrian the car
+// runs into, before the bumper reaches them; the parked car fells nobody, and the volume never
+// fells its own driver.
+TEST(Boarding, TheDrivenCarKnocksDownPedestriansItRunsIntoButNotItsDriver) {
+    BoardingWorld w;
+    LogCapture quiet; // the pedestrians chat in the log
+    RegisterPedestrians(w.rt);
+    NavMesh& nav = w.scene.Service<NavMesh>();
+    nav.AddBox({20, -0.05f, 20}, {8, 0.1f, 60}, Quat::Identity(), true);
+    nav.Build();
+    ASSERT_TRUE(w.riding->Killtrigger);
+    SceneObject& volume = *w.riding->Killtrigger;
+    KillOnTrigger* kill = volume.GetComponent<KillOnTrigger>();
+    ASSERT_NE(kill, nullptr);
+    EXPECT_FALSE(volume.activeSelf()) << "parked";
+    const Vec3 forward = w.carRoot->transform().forward();
+
+    // Against the parked car's bumper, inside where the volume would be: left standing.
+    auto pedestrian = [&](const Vec3& at) {
+        return w.scene.Spawn("Pedestrian", at, Quat::LookRotation(forward * -1.0f))
+            ->GetComponent<RiduvoNPC>();
+    };
+    RiduvoNPC* leaning =
+        pedestrian(volume.transform().position() - Vec3{0, volume.transform().position().y, 0});
+    ASSERT_NE(leaning, nullptr);
+    w.Seconds(1.0f);
+    EXPECT_FALSE(leaning->loseControl);
+    w.scene.Destroy(leaning->gameObject());
+
+    w.PressF();
+    w.Seconds(3.6f);
+    ASSERT_TRUE(w.riding->ridingCar);
+    EXPECT_TRUE(volume.activeSelf()) << "driving";
+    const Vec3 ahead = w.carRoot->transform().position() + forward * 25.0f;
+    RiduvoNPC* walker = pedestrian({ahead.x, 0, ahead.z});
+    ASSERT_NE(walker, nullptr);
+    w.script.Hold(controls::Gas);
+    bool felled = false, byTheVolume = false;
+    for (int i = 0; i < 400 && !felled; ++i) {
+        w.Frames(1);
+        felled = walker->loseControl;
+        byTheVolume = felled && kill->BodiesInside(walker->gameObject()) > 0;
+    }
+    w.script.Release(controls::Gas);
+    EXPECT_TRUE(felled);
+    EXPECT_TRUE(byTheVolume);
+    EXPECT_FALSE(w.player->loseControl);
+    EXPECT_TRUE(w.riding->ridingCar);
+
+    // Seated, the driver has no body out (the capsule is off, the hips hidden). Thrown out, the
+    // volume stays live on the rolling car; over the driver's body it takes them in and leaves them
+    // be: it fells pedestrians only.
+    w.riding->LoseControl();
+    w.Frames(2);
+    EXPECT_TRUE(volume.activeSelf());
+    volume.transform().SetPosition(w.player->hips->position());
+    w.Frames(3);
+    EXPECT_GT(kill->BodiesInside(w.player->gameObject()), 0) << "the test wants the driver inside";
+    EXPECT_FALSE(kill->player) << "the driver was not felled by the volume";
 }
 
 } // namespace
