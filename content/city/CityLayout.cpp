@@ -427,7 +427,7 @@ private:
         city.parkedCarYaw = 90;
         city.motorbikeSpot = {x + 1.25f, 0, kerb + 2.55f};
         city.motorbikeYaw = 90;
-        city.scooterSpot = {x - 1.45f, 0, kerb + 2.55f};
+        city.scooterSpot = {x - 1.45f, 0, kerb + 2.8f};
         city.scooterYaw = 270;
         // Keep the walk to the car clear of lamp posts.
         auto& lamps = plaza->lamps;

@@ -9,9 +9,16 @@
 //  3. spin: the motor torque accelerates the wheel's inertia (½ m r²);
 //  4. slips as the game defines them: forward (ω·r − v_forward) / max(|v_forward|, 1) and
 //     sideways v_side / max(|v_forward|, 1); tyre force = curve(slip) × stiffness × load;
-//  5. each tyre impulse is capped at what cancels its slip this step (shared among the body's
-//     grounded wheels), so large curve values stay stable and low speeds do not jitter;
-//     the forward impulse also turns the wheel back (the road torque);
+//  5. the forward impulse is capped at what cancels its slip this step (shared among the body's
+//     grounded wheels), so large curve values stay stable and low speeds do not jitter; it also
+//     turns the wheel back (the road torque);
+//  5b. the sideways impulses of a body's wheels (and the forward ones of wheels the brake
+//     locks) are solved together, a few passes over them with each wheel's total kept within
+//     its curve force (up to the curve's peak while the contact is nearly still): they cancel
+//     the slip each wheel will have once this step's gathered forces act, so a tyre holds a
+//     steady load (a parked bike's lean on its springs, a car across a slope) instead of letting
+//     it move the body a little every step. Each wheel cancelling only its share of its own slip
+//     left about half of a two-wheeler's side push each step: a parked bike crept sideways;
 //  6. the brake acts before the tyre: it takes up to brakeTorque·dt of spin, never reversing
 //     it, and a wheel it holds still keeps holding against the road torque (so a locked wheel
 //     brakes the whole body, not just its own inertia); then spin damping.
@@ -37,6 +44,11 @@ using namespace physics;
 
 namespace {
 
+// Enough for two to four wheels on one body to agree on their sideways shares.
+constexpr int kSidePasses = 6;
+// Below this ground speed at the contact (m/s) a tyre sticks more, up to its peak at rest.
+constexpr float kStickSpeed = 1.0f;
+
 class WheelSystem : public btActionInterface {
 public:
     explicit WheelSystem(WorldImpl& w) : world_(&w) {}
@@ -47,12 +59,16 @@ public:
         for (WheelCollider* w : wheels)
             if (RigidBody* b = w->attachedRigidbody()) ++perBody[b];
         // Loads first, then all springs push, then the tyres grip: each tyre sees the body's
-        // velocity after every spring, not a roll half-way through the set.
-        for (int phase = 0; phase < 3; ++phase)
-            for (WheelCollider* w : wheels) {
-                RigidBody* b = w->attachedRigidbody();
-                w->StepWheel(*world_, dt, b ? perBody[b] : 1, phase);
-            }
+        // velocity after every spring, not a roll half-way through the set. The sideways passes
+        // run over all wheels in turn, so the wheels of one body settle their shares together.
+        for (int phase = 0; phase < WheelCollider::kStepPhases; ++phase) {
+            const int passes = phase == WheelCollider::kSidePhase ? kSidePasses : 1;
+            for (int pass = 0; pass < passes; ++pass)
+                for (WheelCollider* w : wheels) {
+                    RigidBody* b = w->attachedRigidbody();
+                    w->StepWheel(*world_, dt, b ? perBody[b] : 1, phase);
+                }
+        }
     }
     void debugDraw(btIDebugDraw*) override {}
 
@@ -134,8 +150,12 @@ void WheelCollider::StepWheel(WorldImpl& w, float dt, int wheelsOnBody, int phas
         Prepare(w, dt, wheelsOnBody);
     else if (phase == 1)
         PushSuspension(dt);
-    else
+    else if (phase == 2)
         Grip(w, dt, wheelsOnBody);
+    else if (phase == kSidePhase)
+        HoldSideways();
+    else
+        PassSidewaysOn();
 }
 
 void WheelCollider::Prepare(WorldImpl& w, float dt, int wheelsOnBody) {
@@ -260,8 +280,43 @@ void WheelCollider::Grip(WorldImpl&, float dt, int wheelsOnBody) {
     float forwardSlip = (omega_ * r - vLong) / denom;
     float sidewaysSlip = vLat / denom;
     float share = float(std::max(1, wheelsOnBody));
-    float jx = 0, jy = 0;
-    if (fwd != Vec3{}) {
+    float jx = 0;
+    btVector3 rel = ToBt(contact) - com;
+    const btMatrix3x3& invI = rb->getInvInertiaTensorWorld();
+    // What this step's gathered forces (gravity, the game's forces and torques) will add to the
+    // contact's speed: the slip to hold is the one the wheel is about to have.
+    btVector3 dv = (rb->getTotalForce() * rb->getInvMass() + (invI * rb->getTotalTorque()).cross(rel)) * dt;
+    auto row = [&](const Vec3& dir, float limit) {
+        TyreRow& t = step_.rows[step_.rowCount++];
+        t.dir = dir;
+        t.ahead = Vec3::Dot(FromBt(dv), dir);
+        t.ground = other ? Vec3::Dot(other->GetPointVelocity(contact), dir) : 0.0f;
+        // Speed at the contact per unit impulse at the application point.
+        btVector3 d = ToBt(dir);
+        float k = rb->getInvMass() + d.dot((invI * (ToBt(apply) - com).cross(d)).cross(rel));
+        t.mass = k > 1e-9f ? 1.0f / k : 0.0f;
+        t.limit = limit;
+    };
+    step_.apply = apply;
+    step_.contact = contact;
+    step_.other = other;
+    // What a row may push: the curve force at the coming slip, and with the contact nearly still
+    // up to the curve's peak, as a tyre that is not sliding holds: at a crawl the slip of a steady load is
+    // a few mm/s, where the curve gives next to nothing, so the load would creep the body along.
+    // A wheel lying over (past 60 degrees from the ground's normal) is on its sidewall and
+    // slides: a fallen bike must not be levered up by its own tyres.
+    float onTread = std::clamp(2.0f * Vec3::Dot(step_.up, n) - 1.0f, 0.0f, 1.0f);
+    float still = std::clamp(1.0f - std::hypot(vLong, vLat) / kStickSpeed, 0.0f, 1.0f) * onTread;
+    auto grip = [&](const WheelFrictionCurve& curve, float coming) {
+        float peak = std::max(std::fabs(curve.Evaluate(curve.extremumSlip)),
+                              std::fabs(curve.Evaluate(std::max(curve.asymptoteSlip, curve.extremumSlip))));
+        return std::max(std::fabs(curve.Evaluate(coming / denom)), peak * still) * load * dt;
+    };
+    // A wheel the brake locks (it can hold all the tyre gives) grips forward like the side does.
+    float lockedGrip = grip(forwardFriction, vLong + Vec3::Dot(FromBt(dv), fwd));
+    if (fwd != Vec3{} && held && brake * inertia >= lockedGrip * r && brake > 0) {
+        row(fwd, lockedGrip);
+    } else if (fwd != Vec3{}) {
         float bodyMass =
             1.0f / std::max(1e-9f, rb->computeImpulseDenominator(ToBt(apply), ToBt(fwd))) / share;
         float mLong = held ? bodyMass : 1.0f / (1.0f / bodyMass + r * r / inertia);
@@ -269,11 +324,9 @@ void WheelCollider::Grip(WorldImpl&, float dt, int wheelsOnBody) {
         jx = std::clamp(forwardFriction.Evaluate(forwardSlip) * load * dt, -cap, cap);
     }
     if (side != Vec3{}) {
-        float mLat = 1.0f / std::max(1e-9f, rb->computeImpulseDenominator(ToBt(apply), ToBt(side))) / share;
-        float cap = std::fabs(vLat) * mLat;
-        jy = std::clamp(-sidewaysFriction.Evaluate(sidewaysSlip) * load * dt, -cap, cap);
+        row(side, grip(sidewaysFriction, vLat + Vec3::Dot(FromBt(dv), side)));
     }
-    Vec3 impulse = fwd * jx + side * jy;
+    Vec3 impulse = fwd * jx;
     rb->applyImpulse(ToBt(impulse), ToBt(apply) - com);
     if (other) other->AddForceAtPosition(-impulse, contact, ForceMode::Impulse);
     omega_ -= jx * r / inertia; // the road turns the wheel
@@ -291,6 +344,32 @@ void WheelCollider::Grip(WorldImpl&, float dt, int wheelsOnBody) {
     hit_.sidewaysSlip = sidewaysSlip;
     hit_.collider = ground.collider;
     FinishSpin(dt);
+}
+
+// One pass of the body's sideways solve: this wheel's total impulse moves toward what cancels its
+// coming slip, within the curve force.
+void WheelCollider::HoldSideways() {
+    if (!step_.active) return;
+    auto* rb = static_cast<btRigidBody*>(step_.rbHandle);
+    btVector3 com = rb->getCenterOfMassPosition();
+    for (int i = 0; i < step_.rowCount; ++i) {
+        TyreRow& t = step_.rows[i];
+        Vec3 v = FromBt(rb->getVelocityInLocalPoint(ToBt(step_.contact) - com));
+        float coming = Vec3::Dot(v, t.dir) - t.ground + t.ahead;
+        float total = std::clamp(t.impulse - coming * t.mass, -t.limit, t.limit);
+        float delta = total - t.impulse;
+        if (delta == 0) continue;
+        t.impulse = total;
+        rb->applyImpulse(ToBt(t.dir * delta), ToBt(step_.apply) - com);
+    }
+}
+
+// The ground under a dynamic body takes the opposite of the tyre's sideways push.
+void WheelCollider::PassSidewaysOn() {
+    if (!step_.active || !step_.other) return;
+    Vec3 impulse;
+    for (int i = 0; i < step_.rowCount; ++i) impulse += step_.rows[i].dir * step_.rows[i].impulse;
+    if (impulse != Vec3{}) step_.other->AddForceAtPosition(-impulse, step_.contact, ForceMode::Impulse);
 }
 
 void WheelCollider::SpinFree(float dt) {

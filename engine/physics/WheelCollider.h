@@ -72,13 +72,18 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    // Internal to the world: one phase (0 load, 1 spring, 2 tyre) of this wheel's step.
+    // Internal to the world: one phase (0 load, 1 spring, 2 tyre, 3 a pass of the body's
+    // sideways solve, 4 its push on a dynamic ground) of this wheel's step.
+    static constexpr int kSidePhase = 3;
+    static constexpr int kStepPhases = 5;
     void StepWheel(physics::WorldImpl& world, float dt, int wheelsOnBody, int phase);
 
 private:
     void Prepare(physics::WorldImpl& world, float dt, int wheelsOnBody);
     void PushSuspension(float dt);
     void Grip(physics::WorldImpl& world, float dt, int wheelsOnBody);
+    void HoldSideways();
+    void PassSidewaysOn();
     void SpinFree(float dt);
     void BrakeAndDamp(float dt);
     void FinishSpin(float dt);
@@ -90,7 +95,21 @@ private:
         Vec3 up;
         RaycastHit ground;
         Quat steer;
+        // The body's joint solve: the sideways row, and the forward one of a held wheel.
+        Vec3 contact, apply;
+        RigidBody* other = nullptr; // a dynamic ground, which takes the opposite push
+        struct TyreRow {
+            Vec3 dir;
+            float ahead = 0;   // speed this step's gathered forces add at the contact
+            float ground = 0;  // the ground's own speed there
+            float mass = 0;    // effective mass at the contact
+            float limit = 0;   // the curve force (and for a held wheel the brake) bounds the total
+            float impulse = 0; // the total so far
+        };
+        TyreRow rows[2];
+        int rowCount = 0;
     };
+    using TyreRow = StepState::TyreRow;
     StepState step_;
     Quat drawnSteer_;
     bool grounded_ = false;

@@ -3,6 +3,8 @@
 
 #include "SimFixture.h"
 
+#include <cmath>
+
 namespace nagar::sim {
 namespace {
 
@@ -51,6 +53,8 @@ TEST(SimCar, WalkToTheParkedCarGetInDriveBrakeAndGetOut) {
     EXPECT_LT((*Sedan(out2))["speed"].get<double>(), 3.0);
 }
 
+// The player goes out limp and the car carries on without them. (How many panes the throw
+// breaks depends on the exact path of body and car, so it is not counted here.)
 TEST(SimCar, GettingOutAtSpeedThrowsThePlayerOut) {
     const std::string script = std::string(kWalkIn) + "7.0 hold W\n13.0 press F\n";
     const SimOutput out = RunScript(script, 15.0, 0.1);
@@ -58,9 +62,16 @@ TEST(SimCar, GettingOutAtSpeedThrowsThePlayerOut) {
     EXPECT_GT(At(out, 12.9)["player"]["vehicle"]["speed"].get<double>(), 40.0);
     const Json& thrown = At(out, 14.5);
     EXPECT_EQ(thrown["player"]["loseControl"], true);
+    EXPECT_EQ(thrown["player"]["ragdoll"], "ragdolled");
     EXPECT_TRUE(thrown["player"]["vehicle"].is_null());
+    const Json& later = At(out, 15.0);
     ASSERT_NE(Sedan(thrown), nullptr);
-    EXPECT_EQ((*Sedan(thrown))["brokenPanes"], 1);
+    ASSERT_NE(Sedan(later), nullptr);
+    EXPECT_GT((*Sedan(thrown))["speed"].get<double>(), 20.0);
+    const Json& from = (*Sedan(thrown))["position"];
+    const Json& to = (*Sedan(later))["position"];
+    const double dx = to[0].get<double>() - from[0].get<double>(), dz = to[2].get<double>() - from[2].get<double>();
+    EXPECT_GT(std::sqrt(dx * dx + dz * dz), 2.0) << "the empty car rolls on";
 }
 
 // Played by touch: the enter button gets the player in, the steering buttons under the left

@@ -101,9 +101,13 @@ TEST(WorldLook, AHugeMouseStepLeavesTheLookANumberAndThePlayerTurnsAgain) {
     EXPECT_NEAR(std::remainder(turned, 360.0), 60.0, 1.5); // whole turns may come off a wound yaw
 }
 
-// Walk, run in a long curve, walk on and stop: the same places at every frame rate.
+// Walk, run in a long curve, walk on and stop: the same places at every frame rate. The first
+// second bears right, past the car parked ahead of the start: where a shoved car goes is up to
+// the contact, not to the walk.
 TEST(WorldFrameRate, TheSameWalkingAndTurningScriptEndsInTheSamePlaceAtEveryFrameRate) {
     const std::string script = "0 axis Vertical 1\n"
+                               "0 axis Horizontal 1\n"
+                               "1 axis Horizontal 0\n"
                                "1.5 hold LeftShift\n"
                                "2 axis Horizontal 1\n"
                                "3.2 axis Horizontal -0.6\n"

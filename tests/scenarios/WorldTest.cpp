@@ -20,6 +20,7 @@
 #include "game/player/PlayerControl.h"
 #include "game/vehicles/BikeControl.h"
 #include "game/vehicles/RidingCar.h"
+#include "game/vehicles/CarControl.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,39 @@ TEST_F(WorldScene, ThePlayersCarsStandNearTheStartEachFacingAnOpenRoad) {
     }
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<std::string>{"CarCompact", "CarPickup", "CarSedan"}));
+}
+
+// Nobody rides them: the parked bikes (on their stands, leaning) and the parked cars stay where
+// they were left and on their wheels. A tyre that only cancels the slip it already has lets a
+// steady side load (the stand's lean) walk a bike sideways a little every step.
+TEST_F(WorldScene, ParkedBikesAndCarsStayPutAndUpright) {
+    Seconds(2.0f); // settle on the springs
+    Scene& scene = *rt.activeScene();
+    struct Parked {
+        std::string name;
+        Transform* transform;
+        Vec3 at;
+        float tilt;
+    };
+    auto tiltOf = [](const Transform& t) { return Vec3::Angle(t.up(), Vec3::Up()); };
+    std::vector<Parked> parked;
+    for (BikeControl* b : scene.FindObjectsOfType<BikeControl>())
+        parked.push_back({b->gameObject().name(), &b->transform(), b->transform().position(), tiltOf(b->transform())});
+    const size_t bikes = parked.size();
+    for (CarControl* c : scene.FindObjectsOfType<CarControl>())
+        parked.push_back({c->gameObject().name(), &c->transform(), c->transform().position(), tiltOf(c->transform())});
+    ASSERT_GE(bikes, 2u);
+    ASSERT_GE(parked.size() - bikes, 3u);
+    Seconds(10.0f);
+    for (size_t i = 0; i < parked.size(); ++i) {
+        const Parked& p = parked[i];
+        SCOPED_TRACE(p.name + " at " + std::to_string(p.at.x) + ", " + std::to_string(p.at.z));
+        const Vec3 now = p.transform->position();
+        EXPECT_LT(Vec3::Distance(now, p.at), 0.03f) << "moved to " << now.x << ", " << now.y << ", " << now.z;
+        const float tilt = tiltOf(*p.transform);
+        EXPECT_LT(std::fabs(tilt - p.tilt), 1.0f) << "tilt " << p.tilt << " became " << tilt;
+        EXPECT_LT(tilt, i < bikes ? 20.0f : 3.0f) << "stands on its wheels";
+    }
 }
 
 // Every copy of the player, and the one the respawn builds, shares the sounds, meshes and

@@ -163,6 +163,9 @@ TEST(BikeControl, RearWheelSlideCrashesAndAnAirborneWheelDoesNot) {
             w.bike->wheelHit.sidewaysSlip = 2.5f; // what it read before leaving the ground
             w.root->transform().SetPosition(w.root->transform().position() + Vec3{0, 3, 0});
         }
+        // Upright, so the springs of a bike leaning on its stand do not push the slide up or down.
+        w.root->transform().SetRotation(Quat{});
+        body.SetAngularVelocity({});
         const Transform& t = w.root->transform();
         body.SetVelocity(t.forward() * c.forward + t.right() * c.sideways);
         w.Frames(1); // one physics step: the wheel reads the slide before its tyre grips
