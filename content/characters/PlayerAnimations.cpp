@@ -785,11 +785,13 @@ ClipSpec Lunge(std::string name, const std::string& side, float length, float hi
     const bool left = side == "Left";
     const float z = left ? 1.0f : -1.0f;
     ClipSpec c{std::move(name), false, length, {}, {}, {}};
+    // The torso turns the punching shoulder forward and the arm reaches in, so either fist ends
+    // in front of the face it is thrown at, not out to its own side.
     Pose strike = With(Guard(0), hitTime,
-                       {{side + "Arm", {-100, 0, 80 * z}},
+                       {{side + "Arm", {-100, -20, 80 * z}},
                         {side + "ForeArm", {0, 4 * z, 0}},
-                        {"Spine", {10, -14 * z, 0}},
-                        {"Spine2", {4, -16 * z, 0}},
+                        {"Spine", {10, 14 * z, 0}},
+                        {"Spine2", {4, 16 * z, 0}},
                         {"LeftUpLeg", {-50, 0, -6}},
                         {"LeftLeg", {45, 0, 0}},
                         {"RightUpLeg", {25, 0, 6}},

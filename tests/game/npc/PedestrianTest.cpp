@@ -342,17 +342,55 @@ TEST(PedestrianDown, AShotThatLeavesItAliveFellsItThenItGetsUpAndComesToFight) {
     EXPECT_LT((p.transform().position() - player.transform().position()).Magnitude(), 6.5f);
 }
 
-TEST(PedestrianDown, ItsPunchLandsOnAPlayerAtTheFightingDistance) {
-    PlazaWorld w;
-    PlayerControl& player = w.Player({0, 0, 1.9f}, 180);
-    RiduvoNPC& p = w.Pedestrian({0, 0, 0});
-    w.Seconds(0.5f);
-    p.combatMode = true;
-    p.targetToFight = Ref<PlayerControl>(player);
-    ASSERT_TRUE(w.Until([&] { return player.playerHealth < 100; }, 8));
-    EXPECT_GE(100 - player.playerHealth, 10);
-    EXPECT_LE(100 - player.playerHealth, 24);
-    EXPECT_FLOAT_EQ(player.boxingAdrenalin, 5.0f);
+// Builds come from the scene's random stream: drawing some numbers first gives another one.
+RiduvoNPC& PedestrianOfBuild(PlazaWorld& w, int draws, const Vec3& at = {}) {
+    for (int i = 0; i < draws; ++i) w.scene.random().Value();
+    return w.Pedestrian(at);
+}
+constexpr int kBuildDraws[] = {0, 1, 4}; // the short, middle and tallest builds
+
+// A straight punch ends in front of the face it is thrown at. (Both used to swing out to their
+// own side, the right one 0.6 m wide, so the tallest pedestrians never landed one.)
+TEST(PedestrianDown, EitherFistEndsInFrontOfTheFaceItIsThrownAt) {
+    for (int draws : kBuildDraws)
+        for (const char* clip : {"PunchHead", "PunchHeadRight"}) {
+            PlazaWorld w;
+            RiduvoNPC& p = PedestrianOfBuild(w, draws);
+            p.idleAround = false;
+            SCOPED_TRACE(std::string(clip) + ", head at " + std::to_string(p.HeadBone()->position().y));
+            w.Seconds(0.5f);
+            p._anim->CrossFadeInFixedTime(clip, 0.1f, 0);
+            const HumanBodyBones fist = std::string(clip) == "PunchHead" ? HumanBodyBones::LeftHand
+                                                                         : HumanBodyBones::RightHand;
+            Vec3 furthest;
+            for (int i = 0; i < 60; ++i) {
+                w.Frames(1);
+                const Vec3 f = p._anim->GetBoneTransform(fist)->position();
+                if (f.z > furthest.z) furthest = f;
+            }
+            EXPECT_LT(std::fabs(furthest.x), 0.15f) << "the fist should end in line with the face";
+            EXPECT_GT(furthest.z, 1.45f) << "the fist should reach a head 1.9 m away";
+        }
+}
+
+// However close the fight has brought them (an agent slows to a stop inside its stopping
+// distance, and a player who stands still is not pulled to the fists' distance), the punch lands.
+TEST(PedestrianDown, ItsPunchLandsOnAPlayerAtOrInsideTheFightingDistance) {
+    for (int draws : kBuildDraws)
+        for (float distance : {1.9f, 1.7f, 1.5f, 1.2f}) {
+            PlazaWorld w;
+            PlayerControl& player = w.Player({0, 0, distance}, 180);
+            RiduvoNPC& p = PedestrianOfBuild(w, draws);
+            SCOPED_TRACE("player " + std::to_string(distance) + " m away, head at " +
+                         std::to_string(p.HeadBone()->position().y));
+            w.Seconds(0.5f);
+            p.combatMode = true;
+            p.targetToFight = Ref<PlayerControl>(player);
+            ASSERT_TRUE(w.Until([&] { return player.playerHealth < 100; }, 8));
+            EXPECT_GE(100 - player.playerHealth, 10);
+            EXPECT_LE(100 - player.playerHealth, 24);
+            EXPECT_FLOAT_EQ(player.boxingAdrenalin, 5.0f);
+        }
 }
 
 // --- death --------------------------------------------------------------------------------
