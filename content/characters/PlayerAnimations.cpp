@@ -483,14 +483,72 @@ ClipSpec EnteringCar() {
     return {"EnteringCar", false, 2.0f, {Standing(0), duck, Seated(2.0f)}, {}, {}};
 }
 
+// A bike lying on its side is lifted: bend down, both hands on the bars, straighten up with it.
 ClipSpec Lifting() {
-    Pose swing = Astride(0.6f);
-    swing.bones["RightUpLeg"] = {-30, 0, 55};
-    swing.bones["RightLeg"] = {40, 0, 0};
-    swing.bones["LeftUpLeg"] = {0, 0, 0};
-    swing.bones["LeftLeg"] = {5, 0, 0};
-    swing.hips = {0, 0, 0};
-    return {"Lifting", false, 1.2f, {Standing(0), swing, Astride(1.2f)}, {}, {}};
+    Pose bend{0.5f,
+              {{"Spine", {45, 0, 0}},
+               {"Spine2", {10, 0, 0}},
+               {"LeftUpLeg", {-60, 0, -6}},
+               {"RightUpLeg", {-40, 0, 6}},
+               {"LeftLeg", {80, 0, 0}},
+               {"RightLeg", {60, 0, 0}},
+               {"LeftArm", {-70, 0, 40}},
+               {"RightArm", {-70, 0, -40}},
+               {"LeftForeArm", {0, 10, 0}},
+               {"RightForeArm", {0, -10, 0}}},
+              {0, -0.3f, -0.05f}};
+    Pose pull = bend;
+    pull.time = 0.9f;
+    pull.bones["Spine"] = {20, 0, 0};
+    pull.bones["LeftUpLeg"] = {-25, 0, -6};
+    pull.bones["RightUpLeg"] = {-15, 0, 6};
+    pull.bones["LeftLeg"] = {30, 0, 0};
+    pull.bones["RightLeg"] = {20, 0, 0};
+    pull.bones["LeftArm"] = {-55, 0, 45};
+    pull.bones["RightArm"] = {-55, 0, -45};
+    pull.hips = {0, -0.1f, 0};
+    Pose hold = pull;
+    hold.time = 1.2f;
+    return {"Lifting", false, 1.2f, {Standing(0), bend, pull, hold}, {}, {}};
+}
+
+// The swing onto the saddle: the right leg goes up and over while the hips come down.
+ClipSpec SwingOn() {
+    Pose reach = Astride(0.3f);
+    reach.bones["LeftUpLeg"] = {-5, 0, 0};
+    reach.bones["LeftLeg"] = {10, 0, 0};
+    reach.bones["RightUpLeg"] = {-20, 0, 30};
+    reach.bones["RightLeg"] = {30, 0, 0};
+    reach.hips = {0, 0, 0};
+    Pose over = Astride(0.6f);
+    over.bones["RightUpLeg"] = {-45, 0, 70};
+    over.bones["RightLeg"] = {50, 0, 0};
+    over.bones["LeftUpLeg"] = {-15, 0, -5};
+    over.bones["LeftLeg"] = {20, 0, 0};
+    over.hips = {0, 0.02f, 0};
+    return {"Riding", false, 1.0f, {Standing(0), reach, over, Astride(1.0f)}, {}, {}};
+}
+
+// Riding poses: `lean` tilts the upper body to a side (-1 left, 1 right), `footDown` puts the
+// left foot on the road for a bike at a stand.
+Pose RidePose(float time, float lean, bool footDown) {
+    Pose p = Astride(time);
+    p.bones["Spine"] = {25, 0, -14.0f * lean};
+    p.bones["Neck"] = {-15, 0, 10.0f * lean};
+    p.hips.x = 0.04f * lean;
+    if (footDown) {
+        p.bones["LeftUpLeg"] = {-25, 0, -22};
+        p.bones["LeftLeg"] = {20, 0, 0};
+        p.bones["LeftFoot"] = {5, 0, 0};
+        p.bones["Spine"] = {18, 0, 6.0f - 14.0f * lean};
+    }
+    return p;
+}
+
+ClipSpec RideLoop(const char* name, float lean, bool footDown) {
+    Pose settle = RidePose(0.5f, lean, footDown);
+    settle.hips.y -= 0.015f; // the springs breathe under the rider
+    return {name, true, 1.0f, {RidePose(0, lean, footDown), settle, RidePose(1.0f, lean, footDown)}, {}, {}};
 }
 
 ClipSpec HelmetOn() {
@@ -504,7 +562,7 @@ ClipSpec HelmetOn() {
     on.time = 1.0f;
     on.bones["LeftArm"] = {-135, 0, 60};
     on.bones["RightArm"] = {-135, 0, -60};
-    return {"Helmet", false, 1.5f, {Astride(0), up, on, Astride(1.5f)}, {}, {}};
+    return {"Helmet", false, 1.5f, {RidePose(0, 0, true), up, on, RidePose(1.5f, 0, true)}, {}, {}};
 }
 
 // Upper body only: both hands lift the helmet off, the right one carries it down to the side.
@@ -636,7 +694,7 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
     c.parameters = {
         {"moveX", AnimatorParameterType::Float, 0},        {"moveY", AnimatorParameterType::Float, 0},
         {"AimAngle", AnimatorParameterType::Float, 0},     {"BikeMirror", AnimatorParameterType::Bool, 0},
-        {"BikeLeg", AnimatorParameterType::Bool, 0},       {"GetUpFromBack", AnimatorParameterType::Bool, 0},
+        {"BikeLeg", AnimatorParameterType::Float, 0},       {"GetUpFromBack", AnimatorParameterType::Bool, 0},
         {"GetUpFromBelly", AnimatorParameterType::Bool, 0}};
     // Upper-body layers keep the legs of the layers below.
     const std::vector<std::string> upperBody = {std::string(kRigPrefix) + "Spine1"};
@@ -735,21 +793,32 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
 
     AnimatorLayer vehicle = Layer("Vehicle", "NoVehicle");
     {
-        ClipSpec seated{"Sitting", true, 2.0f, {Seated(0), Seated(2.0f)}, {}, {}};
-        ClipSpec riding{"Riding", true, 2.0f, {Astride(0), Astride(2.0f)}, {}, {}};
+        ClipSpec seated{"CarSeat", true, 2.0f, {Seated(0), Seated(2.0f)}, {}, {}};
         ClipSpec entering = EnteringCar();
-        ClipSpec lifting = Lifting();
+        ClipSpec swing = SwingOn();
+        // Astride: "moveX" leans the body with the steering, "BikeLeg" puts a foot down at a stand.
+        AnimatorState sitting;
+        sitting.name = "Sitting";
+        sitting.loop = true;
+        std::vector<BlendTreeChild> ride;
+        for (float leg : {0.0f, 1.0f})
+            for (float lean : {-1.0f, 0.0f, 1.0f}) {
+                const std::string name = std::string("Ride") + (lean < 0 ? "Left" : lean > 0 ? "Right" : "") +
+                                         (leg > 0 ? "FootDown" : "");
+                ride.push_back({clip(RideLoop(name.c_str(), lean, leg > 0)), 0, {lean, leg}});
+            }
+        sitting.motion = Motion::Blend2D("moveX", "BikeLeg", std::move(ride));
         vehicle.states = {EmptyState("NoVehicle"),
                           ClipState("EnteringCar", clip(entering)),
                           ClipState("ExitingCar", clip(Reversed(entering, "ExitingCar"))),
-                          ClipState("Sitting", clip(seated)),
-                          ClipState("Lifting", clip(lifting)),
-                          ClipState("Riding", clip(riding)),
-                          ClipState("GetOff", clip(Reversed(lifting, "GetOff"))),
+                          ClipState("CarSeat", clip(seated)),
+                          ClipState("Lifting", clip(Lifting())),
+                          ClipState("Riding", clip(swing)),
+                          sitting,
+                          ClipState("GetOff", clip(Reversed(swing, "GetOff"))),
                           ClipState("Helmet", clip(HelmetOn()))};
-        vehicle.transitions = {AtEnd("EnteringCar", "Sitting", 0.2f), AtEnd("ExitingCar", "NoVehicle", 0.2f),
-                               AtEnd("Lifting", "Riding", 0.2f), AtEnd("GetOff", "NoVehicle", 0.2f),
-                               AtEnd("Helmet", "Riding", 0.2f)};
+        vehicle.transitions = {AtEnd("EnteringCar", "CarSeat", 0.2f), AtEnd("ExitingCar", "NoVehicle", 0.2f),
+                               AtEnd("GetOff", "NoVehicle", 0.2f), AtEnd("Helmet", "Sitting", 0.2f)};
     }
 
     AnimatorLayer gesture = Layer("Gesture", "NoGesture", upperBody);

@@ -12,6 +12,11 @@
 #include "engine/physics/CharacterMover.h"
 #include "engine/render/ImageEffects.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/physics/Collider.h"
+#include "engine/scene/AssetCache.h"
+#include "engine/scene/Scene.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Runtime.h"
 #include "game/cameras/BikeCamera.h"
@@ -93,6 +98,36 @@ std::shared_ptr<Texture> BloodySkin(AssetCache& assets, int variant) {
 }
 
 // The player's values, in one place.
+// The riding helmet: a shell and a dark visor, on the player's layer while worn. Taken off, it
+// gets a body and drops; the collider waits until then.
+struct HelmetLook {
+    std::shared_ptr<Mesh> shell, visor;
+    std::shared_ptr<Material> paint, glass;
+};
+
+void BuildHelmet(SceneObject& root) {
+    AssetCache& assets = root.scene().runtime().assets();
+    const auto look = assets.Get("Player.Helmet", 0, [] {
+        HelmetLook l;
+        l.shell = Mesh::Sphere(0.15f, 18, 12);
+        l.visor = Mesh::Box({0.2f, 0.08f, 0.04f});
+        l.paint = std::make_shared<Material>("HelmetPaint", Vec4{0.92f, 0.9f, 0.85f, 1});
+        l.glass = std::make_shared<Material>("HelmetVisor", Vec4{0.08f, 0.09f, 0.12f, 1});
+        return l;
+    });
+    root.SetLayer(layers::Player);
+    SceneObject& shell = root.AddChild("Shell");
+    shell.SetLayer(layers::Player);
+    shell.AddComponent<MeshRenderer>(look->shell, look->paint);
+    shell.transform().SetLocalScale({1.0f, 1.05f, 1.12f});
+    SceneObject& visor = shell.AddChild("Visor");
+    visor.transform().SetLocalPosition({0, -0.03f, 0.13f});
+    visor.AddComponent<MeshRenderer>(look->visor, look->glass);
+    SphereCollider& collider = root.AddComponent<SphereCollider>();
+    collider.SetRadius(0.15f);
+    collider.enabled = false;
+}
+
 void BuildPlayer(SceneObject& root) {
     root.SetTag(std::string(tags::Player));
     HumanoidLook look;
@@ -141,6 +176,7 @@ void BuildPlayer(SceneObject& root) {
     p.aimPoint = body.aimPoint;
     p.fpsCamera = fps.object;
     p.helmetPos = body.helmetPos;
+    p.helmetMesh = kHelmetTemplate;
     p.helmetHandPos = body.helmetHandPos;
     p.vocal = Ref<AudioSource>(vocal);
     p.clips = {sounds.footstep};
@@ -186,6 +222,7 @@ void BuildPlayer(SceneObject& root) {
 
 void RegisterPlayer(Runtime& runtime) {
     runtime.templates().Register("Player", BuildPlayer);
+    runtime.templates().Register(kHelmetTemplate, BuildHelmet);
     RegisterWeaponTemplates(runtime); // what the player's guns spawn
 }
 

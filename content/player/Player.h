@@ -12,8 +12,11 @@ class SceneObject;
 struct BuiltHumanoid;
 struct HumanoidBody;
 
+// The riding helmet the player puts on, a template of its own.
+inline constexpr const char* kHelmetTemplate = "PlayerHelmet";
+
 // Registers the "Player" template: the humanoid, its controller, voice, footsteps and
-// first-person camera, with the player's values.
+// first-person camera, with the player's values; and the helmet.
 void RegisterPlayer(Runtime& runtime);
 
 // Feet on the ground and a hand to a fire, for a humanoid built with these proportions; added

@@ -21,6 +21,7 @@
 #include "game/cameras/CamPos.h"
 #include "game/core/Layers.h"
 #include "game/vehicles/BikeControl.h"
+#include "game/vehicles/RidingBike.h"
 
 #include <cmath>
 #include <functional>
@@ -37,13 +38,24 @@ constexpr float kSuspension = 0.25f;
 constexpr float kTyreWidth = 0.14f;
 constexpr float kGravity = 9.81f;
 constexpr float kUpsideDown = 180.0f; // degrees: the largest tilt, and the strongest push
+// Seated astride, the character's feet are this far below the top of the seat.
+constexpr float kRiderHipsAboveSeat = 0.75f;
 
 // The look and sound every copy of a kind shares.
 struct BikeLook {
     std::shared_ptr<Mesh> frame, tank, seat, frontTyre, rearTyre, bar, grip, peg, needle, lamp;
     std::shared_ptr<Material> paint, rubber, dark, chrome, glass;
     std::shared_ptr<AudioClip> engine, secondLayer, fullThrottle;
+    std::shared_ptr<AudioClip> switchOff, switchOn;
 };
+
+// The headlight switch: a short snap, higher when it goes on.
+std::shared_ptr<AudioClip> SwitchClick(const std::string& name, double tone, uint32_t seed) {
+    return AudioClip::Synthesize(name, 0.06f, kRate, [tone, seed](double t) mutable {
+        const double decay = std::exp(-t * 90.0);
+        return float((0.5 * std::sin(2 * kPi * tone * t) + 0.4 * Noise(seed)) * decay);
+    });
+}
 
 // Whole cycles of the base tone in one second, so every layer loops without a click.
 std::shared_ptr<AudioClip> EngineLayer(const std::string& name, double base, double rough, uint32_t seed) {
@@ -82,6 +94,8 @@ std::shared_ptr<const BikeLook> SharedLook(AssetCache& assets, const BikeKind& k
         l.engine = EngineLayer(kind.name + "Engine", std::round(base), 0.03, grain);
         l.secondLayer = EngineLayer(kind.name + "EngineSecond", std::round(base * 2.0), 0.06, grain + 1);
         l.fullThrottle = EngineLayer(kind.name + "EngineFull", std::round(base * 3.0), 0.12, grain + 2);
+        l.switchOff = SwitchClick("BikeLightOff", 1800.0, 7);
+        l.switchOn = SwitchClick("BikeLightOn", 2600.0, 11);
         return l;
     });
 }
@@ -197,12 +211,14 @@ BikeControl* BuildBike(SceneObject& root, const BikeKind& kind) {
     const Vec3 head{0, kind.frameHeight + f.y * 0.5f + 0.35f, hz - 0.25f};
     const char* halfNames[2] = {"HandleLeft", "HandleRight"};
     const char* gripNames[2] = {"GripLeft", "GripRight"};
+    Ref<Transform> grips[2];
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
         SceneObject& half = Part(root, halfNames[i], head);
         Part(half, "Bar", {side * 0.17f, 0, 0}, look->bar, look->dark);
         SceneObject& grip = Part(half, gripNames[i], {side * 0.36f, 0, 0}, look->grip, look->dark);
         grip.transform().SetLocalRotation(Quat::AngleAxis(90.0f, Vec3::Forward()));
+        grips[i] = Ref<Transform>(grip.transform());
         bike.handel.push_back(Ref<Transform>(half.transform()));
     }
     SceneObject& dash = Part(root, "Dashboard", head + Vec3{0, 0.06f, -0.05f});
@@ -211,10 +227,13 @@ BikeControl* BuildBike(SceneObject& root, const BikeKind& kind) {
     bike.rpmSpeedometer = Ref<Transform>(rpmNeedle.transform());
     bike.speedSpeedometer = Ref<Transform>(speedNeedle.transform());
 
-    // Where the rider sits, puts the feet and where the camera looks.
-    Part(root, "SitPos", {0, kind.frameHeight + f.y * 0.5f + 0.08f, -f.z * 0.2f});
-    Part(root, "PegLeft", {-0.22f, kind.frameHeight - f.y * 0.3f, -0.1f}, look->peg, look->dark);
-    Part(root, "PegRight", {0.22f, kind.frameHeight - f.y * 0.3f, -0.1f}, look->peg, look->dark);
+    // Where the rider sits, puts the feet and where the camera looks. The saddle point is where
+    // the character's feet would be: seated astride, the hips come down onto the seat.
+    const float seatTop = kind.frameHeight + f.y * 0.5f + 0.08f;
+    SceneObject& sit = Part(root, "SitPos", {0, seatTop - kRiderHipsAboveSeat, -f.z * 0.2f});
+    const float pegY = kind.frameHeight - f.y * 0.5f;
+    SceneObject& pegLeft = Part(root, "PegLeft", {-0.22f, pegY, -0.1f}, look->peg, look->dark);
+    SceneObject& pegRight = Part(root, "PegRight", {0.22f, pegY, -0.1f}, look->peg, look->dark);
     SceneObject& camTarget = Part(root, "BikeCamTarget", {0, kind.frameHeight + 0.6f, 0});
     camTarget.AddComponent<CamPos>();
 
@@ -252,6 +271,28 @@ BikeControl* BuildBike(SceneObject& root, const BikeKind& kind) {
     SphereCollider& sphere = trigger.AddComponent<SphereCollider>();
     sphere.SetRadius(kBikeTriggerRadius);
     sphere.SetTrigger(true);
+
+    RidingBike& riding = root.AddComponent<RidingBike>();
+    riding.rightLeg = Ref<Transform>(pegRight.transform());
+    riding.leftLeg = Ref<Transform>(pegLeft.transform());
+    riding.sitPos = Ref<Transform>(sit.transform());
+    riding.leftHand = grips[0];
+    riding.rightHand = grips[1];
+    riding.bike = Ref<BikeControl>(bike);
+    riding.bikeCamTarget = Ref<Transform>(camTarget.transform());
+    riding.headLights = Ref<SceneObject>(light.gameObject());
+    riding.headlightAudio = Ref<AudioSource>(click);
+    riding.headlightSounds = {look->switchOff, look->switchOn};
+
+    // Built parts that cannot ride (a kind the checks above let through) refuse the bike whole.
+    std::string problem = BikeControlProblems(bike);
+    if (problem.empty()) problem = RidingBikeProblems(riding);
+    if (!problem.empty()) {
+        LogError("bike kind \"" + kind.name + "\" refused: " + problem);
+        bike.enabled = false;
+        riding.enabled = false;
+        return nullptr;
+    }
     return &bike;
 }
 

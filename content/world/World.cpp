@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace nagar {
 
@@ -214,10 +215,29 @@ void PlaceBikes(Scene& scene, const CityLayout& layout) {
         float yaw;
     } bikes[] = {{biketemplates::BikeStreet, layout.motorbikeSpot, layout.motorbikeYaw},
                  {biketemplates::BikeScooter, layout.scooterSpot, layout.scooterYaw}};
-    for (const auto& b : bikes) {
-        SceneObject& root = scene.CreateObject(b.kind);
-        root.transform().SetPositionAndRotation(b.at, Quat::Euler(0, b.yaw, 0));
-        if (const BikeKind* kind = FindBikeKind(b.kind)) BuildBike(root, *kind);
+    auto place = [&scene](const char* kindName, const Vec3& at, float yaw) {
+        SceneObject& root = scene.CreateObject(kindName);
+        root.transform().SetPositionAndRotation(at, Quat::Euler(0, yaw, 0));
+        if (const BikeKind* kind = FindBikeKind(kindName)) BuildBike(root, *kind);
+    };
+    for (const auto& b : bikes) place(b.kind, b.at, b.yaw);
+    // A few more at kerbs of the residential streets (no avenues), a quarter of the way along,
+    // so most of the street lies ahead; streets that hold a parked car or the start are skipped.
+    const size_t count = layout.roads.size();
+    std::vector<size_t> taken;
+    for (size_t i = 0; i < 4 && count > 0; ++i) taken.push_back((i * 7 + 3) % count);
+    int placed = 0;
+    for (size_t i = 0; i < count && placed < 3; ++i) {
+        const size_t index = (i * 11 + 5) % count;
+        const RoadPlan& road = layout.roads[index];
+        if (road.avenue || std::find(taken.begin(), taken.end(), index) != taken.end()) continue;
+        if (road.area.Contains(layout.parkedCarSpot.x, layout.parkedCarSpot.z)) continue;
+        Vec3 at;
+        float yaw = 0;
+        KerbSpot(road, 0.25f, placed % 2 == 1, at, yaw);
+        place(placed % 2 == 0 ? biketemplates::BikeStreet : biketemplates::BikeScooter, at, yaw);
+        taken.push_back(index);
+        ++placed;
     }
 }
 

@@ -58,14 +58,15 @@ void CarBoarding::OnTriggerEnter(Collider& other) {
     PlayerControl* player = root->gameObject().GetComponent<PlayerControl>();
     if (!player) return;
     if (playerControl.Get() != player) playerControl = Ref<PlayerControl>(*player);
-    OnAttach();
-    if (playerControl->handBikePos.size() < 2) playerControl->handBikePos.resize(2);
     _playerAnim = Ref<Animator>(root->gameObject().GetComponent<Animator>());
     playerGun = Ref<PlayerGun>(root->gameObject().GetComponent<PlayerGun>());
+    if (sitPos) playerDistance = Vec3::Distance(sitPos->position(), playerControl->transform().position());
+    // Riding past on another vehicle: noticed, but the grips and flags stay that vehicle's.
+    if (heldElsewhere(player)) return;
+    OnAttach();
+    if (playerControl->handBikePos.size() < 2) playerControl->handBikePos.resize(2);
     playerControl->handBikePos[0] = leftHand;
     playerControl->handBikePos[1] = rightHand;
-    // Measured now, so the first tick does not act on the distance of an earlier visit.
-    if (sitPos) playerDistance = Vec3::Distance(sitPos->position(), playerControl->transform().position());
 }
 
 // A player detached while still inside the volume (placed there, or in it when the car was
@@ -82,19 +83,39 @@ void CarBoarding::PhysicsStep() {
     if (member_->physicsTick) Step();
 }
 
-CarBoarding* CarBoarding::Claimant(Scene& scene, const PlayerControl* player) {
+VehicleBoarding* VehicleBoarding::Claimant(Scene& scene, const PlayerControl* player) {
     if (!player) return nullptr;
-    CarBoarding* nearest = nullptr;
+    // A vehicle whose button cannot show for the player does not keep a nearer-measured one
+    // within reach from answering.
+    VehicleBoarding* nearest = nullptr;
+    bool nearestInReach = false;
     float best = std::numeric_limits<float>::infinity();
-    for (CarBoarding* b : scene.FindObjectsOfType<CarBoarding>()) {
-        if (b->playerControl.Get() != player || !b->isActiveAndEnabled()) continue;
+    for (VehicleBoarding* b : scene.FindObjectsOfType<VehicleBoarding>()) {
+        if (b->Boarder() != player || !b->isActiveAndEnabled()) continue;
         if (b->busy()) return b;
-        if (b->playerDistance < best) {
-            best = b->playerDistance;
+        const bool reach = b->inReach();
+        if ((reach && !nearestInReach) || (reach == nearestInReach && b->BoarderDistance() < best)) {
+            best = b->BoarderDistance();
             nearest = b;
+            nearestInReach = reach;
         }
     }
     return nearest;
+}
+
+bool VehicleBoarding::claims() const {
+    return Boarder() && Claimant(scene(), Boarder()) == this;
+}
+
+bool VehicleBoarding::heldElsewhere(const PlayerControl* player) const {
+    if (!player) return false;
+    for (VehicleBoarding* b : scene().FindObjectsOfType<VehicleBoarding>())
+        if (b != this && b->Boarder() == player && b->isActiveAndEnabled() && b->busy()) return true;
+    return false;
+}
+
+void VehicleBoarding::CancelLayerRestores(Scene& scene) {
+    for (VehicleBoarding* b : scene.FindObjectsOfType<VehicleBoarding>()) b->CancelInvoke(kLayerRestore);
 }
 
 void CarBoarding::Step() {
@@ -120,7 +141,7 @@ void CarBoarding::Step() {
     } else {
         if (playerDistance > member_->detachAbove) {
             ridingWeight = MoveTowards(ridingWeight, 0.0f, 3.0f * time().delta);
-            if (_playerAnim) _playerAnim->SetLayerWeight(kRidingLayer, ridingWeight);
+            if (_playerAnim && claims()) _playerAnim->SetLayerWeight(kRidingLayer, ridingWeight);
             playerControl = {};
             playerDistance = 0.0f;
         }
@@ -158,33 +179,35 @@ void CarBoarding::PlayerControls() {
         Transform& d = door->transform();
         d.SetLocalRotation(EaseRotation(d.localRotation(), Quat::Euler(0, doorAngles, 0), doorSpeed * dt));
     }
-    if (_playerAnim) _playerAnim->SetLayerWeight(kRidingLayer, ridingWeight);
+    // Only the claimant drives the riding layer: a parked car beside a ridden bike leaves it be.
+    if (_playerAnim && claims()) _playerAnim->SetLayerWeight(kRidingLayer, ridingWeight);
 }
 
-BikeCamera* CarBoarding::VehicleCamera() const {
-    if (playerGun && playerGun->smoothFollowClip)
-        return playerGun->smoothFollowClip->gameObject().GetComponent<BikeCamera>();
-    if (playerControl && playerControl->smoothFollowClip)
-        return playerControl->smoothFollowClip->gameObject().GetComponent<BikeCamera>();
+BikeCamera* VehicleBoarding::VehicleCamera() const {
+    const PlayerGun* gun = BoarderGun();
+    const PlayerControl* player = Boarder();
+    if (gun && gun->smoothFollowClip) return gun->smoothFollowClip->gameObject().GetComponent<BikeCamera>();
+    if (player && player->smoothFollowClip)
+        return player->smoothFollowClip->gameObject().GetComponent<BikeCamera>();
     return nullptr;
 }
 
-SmoothFollowClip* CarBoarding::FollowCamera() const {
-    if (playerGun && playerGun->smoothFollowClip) return playerGun->smoothFollowClip.Get();
-    if (playerControl && playerControl->smoothFollowClip)
-        return dynamic_cast<SmoothFollowClip*>(playerControl->smoothFollowClip.Get());
+SmoothFollowClip* VehicleBoarding::FollowCamera() const {
+    const PlayerGun* gun = BoarderGun();
+    const PlayerControl* player = Boarder();
+    if (gun && gun->smoothFollowClip) return gun->smoothFollowClip.Get();
+    if (player && player->smoothFollowClip) return dynamic_cast<SmoothFollowClip*>(player->smoothFollowClip.Get());
     return nullptr;
 }
 
-void CarBoarding::CarCamera() {
+void VehicleBoarding::HandCamera(bool driving, const Ref<Transform>& target, float distance, float height) const {
     BikeCamera* vehicleCam = VehicleCamera();
     SmoothFollowClip* follow = FollowCamera();
-    const bool driving = _car && _car->controlable && playerControl && playerControl->handsOnHandle;
     if (driving) {
         if (vehicleCam) {
-            vehicleCam->bike = camTarget;
-            vehicleCam->distance = 9.0f;
-            vehicleCam->height = 2.0f;
+            vehicleCam->bike = target;
+            vehicleCam->distance = distance;
+            vehicleCam->height = height;
             vehicleCam->enabled = true;
         }
         if (follow) follow->enabled = false;
@@ -192,6 +215,11 @@ void CarBoarding::CarCamera() {
         if (vehicleCam) vehicleCam->enabled = false;
         if (follow) follow->enabled = true;
     }
+}
+
+void CarBoarding::CarCamera() {
+    const bool driving = _car && _car->controlable && playerControl && playerControl->handsOnHandle;
+    HandCamera(driving, camTarget, 9.0f, 2.0f);
 }
 
 void CarBoarding::EnableFollowListener() {
@@ -252,6 +280,7 @@ Sequence CarBoarding::RideCar() {
     if (!playerControl) co_return;
     OnRideStart();
     StopSequence("GetOffCar");
+    CancelLayerRestores(scene());
     SetKinematic(true);
     if (playerGun) playerGun->SwitchWeapon(4);
     DisableLayerCollisions();
@@ -429,8 +458,8 @@ void CarBoarding::Throw(bool stopExit) {
     ReleaseFromSequence();
     doorAngles = 0.0f;
     canIntract = true;
-    CancelInvoke("EnableLayerCollisions");
-    Invoke("EnableLayerCollisions", 0.2f, [this] { EnableLayerCollisions(); });
+    CancelInvoke(kLayerRestore);
+    Invoke(kLayerRestore, 0.2f, [this] { EnableLayerCollisions(); });
 }
 
 void CarBoarding::OnCollisionEnter(const Collision& collision) {

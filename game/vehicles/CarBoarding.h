@@ -26,6 +26,39 @@ class PlayerGun;
 class RigidBody;
 class SmoothFollowClip;
 
+// What every boarding component shares, cars and bikes alike: which one of them holds a player's
+// claim (answers their "F", drives the camera and the riding layer), the camera hand-over and
+// the pending restore of the player's contacts with vehicles.
+class VehicleBoarding : public Component {
+public:
+    // The attached player, the distance the claim compares, and whether a sequence or a ride
+    // holds them.
+    virtual PlayerControl* Boarder() const = 0;
+    virtual float BoarderDistance() const = 0;
+    virtual bool busy() const = 0;
+    // Close enough for the button to show.
+    virtual bool inReach() const = 0;
+
+    // The one vehicle that answers this player's "F" and drives the camera: the one they are
+    // boarding, riding or leaving, else the nearest one within reach, else the nearest one.
+    static VehicleBoarding* Claimant(Scene& scene, const PlayerControl* player);
+    bool claims() const;
+    // Another vehicle holds this player (boarding, riding or leaving it).
+    bool heldElsewhere(const PlayerControl* player) const;
+    // A boarding that starts cancels every restore of the contacts still pending from a throw,
+    // which would switch them back on in the middle of the new ride.
+    static void CancelLayerRestores(Scene& scene);
+    static constexpr const char* kLayerRestore = "EnableLayerCollisions";
+
+protected:
+    // Driving: the vehicle camera follows `target` at `distance` and `height` and the follow
+    // camera rests; otherwise the other way round.
+    void HandCamera(bool driving, const Ref<Transform>& target, float distance, float height) const;
+    BikeCamera* VehicleCamera() const;
+    SmoothFollowClip* FollowCamera() const;
+    virtual PlayerGun* BoarderGun() const = 0;
+};
+
 // One row of the member table.
 struct BoardingMember {
     const char* name;
@@ -54,7 +87,7 @@ inline constexpr DoorScript kCarDoorScript = {
     {{{0, 3}, {8, 0}, {-40, 0}, {-35, 0}, {-35, 0}, {0, 10}, {0, 3}}},
     {{{-25, 3}, {-40, 0}, {50, 0}, {0, 5}}}};
 
-class CarBoarding : public Component {
+class CarBoarding : public VehicleBoarding {
 public:
     static constexpr int kRidingLayer = 6;
     static constexpr float kMaxThrowSpeed = 20.0f; // m/s: no throw launches the player out of the city
@@ -101,10 +134,10 @@ public:
     void EnableLayerCollisions();
     void DisableLayerCollisions();
 
-    // The one vehicle that answers this player's "F" and drives the camera: the one they are
-    // boarding, riding or leaving, else the nearest one they stand near.
-    static CarBoarding* Claimant(Scene& scene, const PlayerControl* player);
-    bool busy() const { return getInPos1 || getsInCar || ridingCar; }
+    PlayerControl* Boarder() const override { return playerControl.Get(); }
+    float BoarderDistance() const override { return playerDistance; }
+    bool busy() const override { return getInPos1 || getsInCar || ridingCar; }
+    bool inReach() const override { return playerDistance < member_->showButtonBelow; }
     HingeJoint* Door() const;
 
 protected:
@@ -124,8 +157,7 @@ private:
     void PlayDoorSound(size_t index);
     void ReleaseFromSequence();
     void ShowButton(bool on);
-    BikeCamera* VehicleCamera() const;
-    SmoothFollowClip* FollowCamera() const;
+    PlayerGun* BoarderGun() const override { return playerGun.Get(); }
     void EnableFollowListener();
     void PruneRigParts();
     const BoardingMember* member_;

@@ -157,7 +157,7 @@ TEST(PlayerController, HasTheLayersStatesAndParametersThePlayerUses) {
           "HeadHitLeft", "HeadHitRight"}},
         {6,
          "NoVehicle",
-         {"EnteringCar", "ExitingCar", "NoVehicle", "Sitting", "Lifting", "Riding", "GetOff", "Helmet"}},
+         {"EnteringCar", "ExitingCar", "NoVehicle", "CarSeat", "Lifting", "Riding", "Sitting", "GetOff", "Helmet"}},
         {7, "NoGesture", {"HelmetOff"}},
         {8, "DoNoJump", {"Jump", "DoNoJump"}},
         {9, "NoHoldGun", {}},
@@ -185,7 +185,7 @@ TEST(PlayerController, HasTheLayersStatesAndParametersThePlayerUses) {
     const ParamCase params[] = {
         {"moveX", AnimatorParameterType::Float},        {"moveY", AnimatorParameterType::Float},
         {"AimAngle", AnimatorParameterType::Float},     {"BikeMirror", AnimatorParameterType::Bool},
-        {"BikeLeg", AnimatorParameterType::Bool},       {"GetUpFromBack", AnimatorParameterType::Bool},
+        {"BikeLeg", AnimatorParameterType::Float},      {"GetUpFromBack", AnimatorParameterType::Bool},
         {"GetUpFromBelly", AnimatorParameterType::Bool}};
     for (const ParamCase& p : params) {
         int i = c->FindParameter(p.name);
@@ -369,7 +369,7 @@ TEST(PlayerLooks, PosesDrawTheFigure) {
         float moveY;
     };
     const Pose poses[] = {{"Walking", 0.0f, 0},    {"Walking", 0.25f, 1},   {"Running", 0.0f, 1},
-                          {"Combat", 0.0f, 0},     {"Jump", 0.25f, 0},      {"Sitting", 0.0f, 0},
+                          {"Combat", 0.0f, 0},     {"Jump", 0.25f, 0},      {"CarSeat", 0.0f, 0},
                           {"stand_back", 0.9f, 0}, {"CrossPunch", 0.24f, 0}};
     int i = 0;
     for (const Pose& p : poses) {

@@ -35,9 +35,9 @@ inline std::shared_ptr<const AnimatorController>
 MinimalPlayerController(const std::map<int, std::vector<std::string>>& layerStates = {}) {
     AnimatorController c;
     c.name = "TestPlayer";
-    for (const char* f : {"moveX", "moveY", "AimAngle"})
+    for (const char* f : {"moveX", "moveY", "AimAngle", "BikeLeg"})
         c.parameters.push_back({f, AnimatorParameterType::Float});
-    for (const char* b : {"BikeMirror", "BikeLeg", "GetUpFromBack", "GetUpFromBelly"})
+    for (const char* b : {"BikeMirror", "GetUpFromBack", "GetUpFromBelly"})
         c.parameters.push_back({b, AnimatorParameterType::Bool});
     for (int i = 0; i <= 10; ++i) {
         AnimatorLayer layer;
