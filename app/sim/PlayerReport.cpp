@@ -41,6 +41,15 @@ void AddPlayerReport(Scene& scene, nlohmann::ordered_json& r) {
         j["died"] = p->died;
         j["handsOnHandle"] = p->handsOnHandle;
         j["ridingCar"] = p->ridingCar;
+        {
+            const RidingBike* bike = RiddenBike(scene, *p);
+            j["ridingBike"] = bike != nullptr;
+        }
+        j["legsOnIK"] = p->legsOnIK;
+        j["legIKweightL"] = Round(p->legIKweightL, 1e-3);
+        j["legIKweightR"] = Round(p->legIKweightR, 1e-3);
+        j["wearingHelmet"] = p->wearingHelmet;
+        j["takeOffHelmet"] = p->takeOffHelmet;
         j["iships"] = p->iships;
         j["isRunning"] = p->isRunning;
         j["isJumping"] = p->isJumping;

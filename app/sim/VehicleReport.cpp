@@ -12,6 +12,8 @@
 #include "game/vehicles/CarControl.h"
 #include "game/vehicles/CarJointControl.h"
 #include "game/vehicles/GlassGlobal.h"
+#include "game/vehicles/BikeControl.h"
+#include "game/vehicles/RidingBike.h"
 
 #include <cmath>
 
@@ -58,7 +60,26 @@ float SpeedKmh(const CarBoarding& b) {
     return body ? body->velocity().Magnitude() * 3.6f : 0.0f;
 }
 
+const char* StateOf(const RidingBike& b) {
+    if (!b.playerControl) return "Idle";
+    if (b.getOffBike || b.IsSequenceRunning("GetOffBike")) return "Dismounting";
+    if (b.getInPos) return b.onTheBike ? "Lifting" : "WalkingToSide";
+    if (b.sitsOnBike) return "Mounting";
+    // Putting the helmet on holds the bike until the helmet is on; the rest of it is riding.
+    if (b.IsSequenceRunning("WearHelmet") && !(b.bike && b.bike->controlable)) return "Helmet";
+    if (b.onTheBike) return "Riding";
+    return "Near";
+}
+
+float Tilt(const RidingBike& b) { return b.bike ? b.bike->Tilt() : 0.0f; }
+
 } // namespace
+
+const RidingBike* RiddenBike(Scene& scene, const PlayerControl& player) {
+    for (const RidingBike* b : scene.FindObjectsOfType<RidingBike>())
+        if (b->playerControl.Get() == &player && b->onTheBike) return b;
+    return nullptr;
+}
 
 Json SeatedVehicle(Scene& scene, const PlayerControl& player) {
     for (CarBoarding* b : scene.FindObjectsOfType<CarBoarding>()) {
@@ -72,6 +93,22 @@ Json SeatedVehicle(Scene& scene, const PlayerControl& player) {
                 {"accelerate", Round(car.accelerate, 1e-3)},
                 {"steer", Round(car.steer, 1e-3)},
                 {"controlable", car.controlable}};
+    }
+    if (const RidingBike* b = RiddenBike(scene, player); b && b->bike) {
+        const BikeControl& bike = *b->bike;
+        return {{"name", b->gameObject().name()},
+                {"kind", "bike"},
+                {"speed", Round(bike.currentSpeed, 1e-2)},
+                {"rpm", bike.rpm},
+                {"gear", bike.gear},
+                {"accelerate", Round(bike.accelerate, 1e-3)},
+                {"steer", Round(bike.steer, 1e-3)},
+                {"controlable", bike.controlable},
+                {"tilt", Round(Tilt(*b), 1e-2)},
+                {"lean", Round(player.transform().IsChildOf(b->transform()) ? player.transform().localPosition().x : 0.0f,
+                               1e-3)},
+                {"loseControl", bike.loseControl},
+                {"gettingUp", bike.gettingUp}};
     }
     return nullptr;
 }
@@ -90,6 +127,14 @@ Json HandIK(const PlayerControl& player) {
     }
     ik["leftWeight"] = Round(player.handIKwightL, 1e-3);
     ik["rightWeight"] = Round(player.handIKwightR, 1e-3);
+    const HumanBodyBones feet[2] = {HumanBodyBones::LeftFoot, HumanBodyBones::RightFoot};
+    const char* footNames[2] = {"leftFoot", "rightFoot"};
+    for (size_t i = 0; i < 2; ++i) {
+        const Transform* peg = i < player.legBikePos.size() ? player.legBikePos[i].Get() : nullptr;
+        const Transform* foot = animator ? animator->GetBoneTransform(feet[i]) : nullptr;
+        ik[footNames[i]] = peg && foot ? Json(Round(Vec3::Distance(foot->position(), peg->position()), 1e-3))
+                                       : Json(nullptr);
+    }
     return ik;
 }
 
@@ -113,6 +158,19 @@ void AddVehiclesReport(Scene& scene, Json& r) {
                             {"state", StateOf(*b)},
                             {"doors", Doors(*b)},
                             {"brokenPanes", broken}});
+        }
+        for (RidingBike* b : scene.FindObjectsOfType<RidingBike>()) {
+            if (!b->isActiveAndEnabled()) continue;
+            const Transform& t = b->transform();
+            if (Vec3::Distance(t.position(), at) > kNearby) continue;
+            list.push_back({{"name", b->gameObject().name()},
+                            {"kind", "bike"},
+                            {"position", Vec(t.position())},
+                            {"yaw", Round(t.eulerAngles().y, 1e-2)},
+                            {"speed", Round(b->bike ? b->bike->currentSpeed : 0.0f, 1e-2)},
+                            {"state", StateOf(*b)},
+                            {"tilt", Round(Tilt(*b), 1e-2)},
+                            {"loseControl", b->bike && b->bike->loseControl}});
         }
     }
     r["vehicles"] = list;
