@@ -222,7 +222,8 @@ FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char
         const std::string_view name = arg.substr(2, equals == std::string_view::npos ? arg.npos : equals - 2);
         const FlagSpec* flag = FindSpec(specs, name);
         if (flag == nullptr) return fail("unknown flag " + Dashed(name));
-        if (result.flags.Has(flag->name)) return fail(Dashed(flag->name) + " is given more than once");
+        if (result.flags.Has(flag->name) && !flag->lastWins)
+            return fail(Dashed(flag->name) + " is given more than once");
 
         if (!flag->TakesValue()) {
             if (equals != std::string_view::npos) return fail(Dashed(flag->name) + " takes no value");

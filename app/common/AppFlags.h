@@ -42,6 +42,9 @@ struct FlagSpec {
     double maxFloat = std::numeric_limits<double>::max();
     std::string_view choices; // Choice: the allowed words separated by '|', e.g. "random|idle"
     char shortName = 0;       // Switch: a one-letter alias given with one dash ('h' for -h); 0: none
+    // Given again, the later value replaces the earlier instead of being refused: a launcher
+    // passes its own default and the user's choice after it.
+    bool lastWins = false;
 
     bool TakesValue() const { return kind != FlagKind::Switch; }
 };
@@ -76,13 +79,15 @@ constexpr FlagSpec FloatFlag(std::string_view name, std::string_view valueName, 
             .minFloat = minValue,
             .maxFloat = maxValue};
 }
+// A window size: the last one given counts.
 constexpr FlagSpec SizeFlag(std::string_view name, std::string_view help, int64_t minSide, int64_t maxSide) {
     return {.name = name,
             .kind = FlagKind::Size,
             .valueName = "WxH",
             .help = help,
             .minInt = minSide,
-            .maxInt = maxSide};
+            .maxInt = maxSide,
+            .lastWins = true};
 }
 constexpr FlagSpec TextFlag(std::string_view name, std::string_view valueName, std::string_view help) {
     return {.name = name, .kind = FlagKind::Text, .valueName = valueName, .help = help};
@@ -130,8 +135,9 @@ struct FlagParseResult {
 };
 
 // Reads `--name value` and `--name=value` forms, and `-x` for a switch with that short name. Refused, with
-// the first problem as the error: unknown flags, arguments that are not flags, a flag given twice, a missing
-// or empty value, a value on a switch, malformed numbers and values out of range.
+// the first problem as the error: unknown flags, arguments that are not flags, a flag given twice (unless its
+// spec says the last wins; each value is still checked), a missing or empty value, a value on a switch,
+// malformed numbers and values out of range.
 FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char* const> args);
 // The same for main's arguments; argv[0] is the program and is skipped.
 FlagParseResult ParseFlags(std::span<const FlagSpec> specs, int argc, const char* const* argv);

@@ -64,6 +64,21 @@ TEST(AppFlags, BoundsAreInclusive) {
     EXPECT_DOUBLE_EQ(high.flags.GetFloat("fps", 0.0), 1000.0);
 }
 
+// A launcher's --size comes first and the user's after it; the later one counts, and each is
+// still checked. Other flags given twice stay refused (see below).
+TEST(AppFlags, ALaterSizeReplacesAnEarlierOne) {
+    const FlagParseResult twice = Parse({"--size", "1280x720", "--windowed", "--size=1920x1080"});
+    ASSERT_TRUE(twice.Ok()) << twice.error;
+    EXPECT_EQ(twice.flags.GetSize("size", {}), (FlagSize{1920, 1080}));
+    EXPECT_TRUE(twice.flags.Has("windowed"));
+    const FlagParseResult thrice = Parse({"--size=800x600", "--size", "1024x768", "--size", "640x480"});
+    ASSERT_TRUE(thrice.Ok()) << thrice.error;
+    EXPECT_EQ(thrice.flags.GetSize("size", {}), (FlagSize{640, 480}));
+    EXPECT_EQ(Parse({"--size", "1280x720", "--size", "1280"}).error, Parse({"--size", "1280"}).error);
+    EXPECT_FALSE(Parse({"--size", "1280x720", "--size", "1280"}).Ok());
+    EXPECT_FALSE(Parse({"--size", "1280x720", "--size"}).Ok());
+}
+
 struct BadCase {
     std::vector<const char*> args;
     std::string expectedError;

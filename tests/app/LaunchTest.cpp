@@ -120,5 +120,13 @@ TEST_F(LaunchTest, FlagsOverrideTheStoredWindowChoiceForOneRun) {
     }
 }
 
+// The window script passes its size first; a size after it is the one the window opens at.
+TEST_F(LaunchTest, ASizeAfterTheLaunchersOwnCounts) {
+    const Launch launch = Read({"--windowed", "--size", "1280x720", "--data-dir", "d", "--size", "1600x900"});
+    ASSERT_TRUE(launch.run) << launch.err;
+    EXPECT_EQ(launch.flags.GetSize("size", {}), (FlagSize{1600, 900}));
+    EXPECT_FALSE(Read({"--windowed", "--windowed"}).run);
+}
+
 } // namespace
 } // namespace nagar::app
