@@ -6,6 +6,8 @@
 #include "engine/ui/Slider.h"
 #include "game/core/Easing.h"
 
+#include <algorithm>
+
 namespace nagar {
 
 void PlayerHealth::Start() { player = Ref<PlayerControl>(GetComponent<PlayerControl>()); }
@@ -40,7 +42,8 @@ void PlayerHealth::HealthRegen() {
     invokeRegeneration = false;
     // A death between the schedule and the tick brings nobody back.
     if (!player || player->died) return;
-    player->playerHealth += RandomWhole(scene().random(), 3, 9); // the clamp keeps it at most 100
+    // At most 100 at once: the clamp comes a frame later, and nothing should see more till then.
+    player->playerHealth = std::min(100, player->playerHealth + RandomWhole(scene().random(), 3, 9));
 }
 
 } // namespace nagar

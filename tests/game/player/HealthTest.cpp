@@ -63,6 +63,7 @@ TEST(PlayerHealth, RegeneratesAFewPointsAfterAWholeEightToFourteenSeconds) {
         const double scheduled = w.scene.time().time;
         while (w.player->playerHealth == c.start && w.scene.time().time < scheduled + 20.0)
             w.Frames(1, kFrame);
+        EXPECT_LE(w.player->playerHealth, 100) << "not above 100 even before the clamp";
         w.Frames(1, kFrame); // the clamp
         const double after = w.scene.time().time - kFrame - scheduled;
         EXPECT_GE(after, 8.0 - 1e-3);
