@@ -27,6 +27,7 @@
 #include "game/vehicles/GlassGlobal.h"
 #include "game/vehicles/RidingCar.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace nagar {
@@ -39,6 +40,12 @@ using vehicles::Part;
 constexpr int kRate = 22050;
 constexpr float kSuspension = 0.3f;
 constexpr float kMountHeight = 0.5f; // suspension top above the ground, before the radius
+// A seated player, from the seat point: the top of the head above it, the elbows out to the
+// side before the hands reach the wheel; and the room left under the roof.
+constexpr float kSeatedHeadTop = 1.32f;
+constexpr float kSeatedElbowOut = 0.5f;
+constexpr float kHeadRoom = 0.03f;
+constexpr Vec3 kSeatedEyes{0.0f, 1.2f, 0.0f};
 
 // The look and sound every copy of a kind shares.
 struct CarLook {
@@ -105,6 +112,7 @@ std::shared_ptr<const CarLook> SharedLook(AssetCache& assets, const CarKind& kin
         l.paint = std::make_shared<Material>(kind.name + "Paint",
                                              Vec4{kind.colour.x, kind.colour.y, kind.colour.z, 1});
         l.glass = std::make_shared<Material>("CarGlass", Vec4{0.55f, 0.7f, 0.8f, 0.45f});
+        l.glass->renderMode = RenderMode::Transparent; // the road shows through the windscreen
         l.rubber = std::make_shared<Material>("Tyre", Vec4{0.06f, 0.06f, 0.06f, 1});
         l.dark = std::make_shared<Material>("CarTrim", Vec4{0.12f, 0.12f, 0.13f, 1});
         l.chrome = std::make_shared<Material>("Needle", Vec4{0.9f, 0.3f, 0.1f, 1});
@@ -259,10 +267,13 @@ CarControl* BuildCar(SceneObject& root, const CarKind& kind, bool cityVariant) {
     }
 
     // Right-hand drive: the driver sits on the right, the kerb side; the wheel, grips and
-    // dashboard are in front of the seat.
-    const float seatX = b.x * 0.22f;
+    // dashboard are in front of the seat. The seat is low and in enough that a seated player's
+    // head stays under the roof and the elbows inside the cabin.
+    const float seatX = std::min(b.x * 0.22f, kind.cabinSize.x * 0.5f - kSeatedElbowOut);
+    const float roof = floor + b.y + kind.cabinSize.y;
+    const float seatY = std::min(floor + 0.1f, roof - kSeatedHeadTop - kHeadRoom);
     const float dashZ = kind.cabinOffset + kind.cabinSize.z * 0.5f - 0.25f;
-    SceneObject& sit = Part(root, "SitPos", {seatX, floor + 0.1f, kind.cabinOffset - 0.1f});
+    SceneObject& sit = Part(root, "SitPos", {seatX, seatY, kind.cabinOffset - 0.1f});
     // Placed from the seat, where a seated player's hands reach it at full weight.
     SceneObject& handel = Part(root, "SteeringWheel", sit.transform().localPosition() + Vec3{0, 0.9f, 0.4f},
                                look->steering, look->dark);
@@ -373,10 +384,9 @@ CarControl* BuildCar(SceneObject& root, const CarKind& kind, bool cityVariant) {
     // Boarding: the door point beside the driver's door, the interior view, the knock-down
     // volume and the trigger sphere about the seat that notices the player.
     SceneObject& doorPoint = Part(root, "DoorPos", {b.x * 0.5f + 0.7f, 0.0f, doorZ - 0.2f});
-    // The interior view: a rig whose first child is the camera, over the driver's shoulder;
-    // drawn above the follow camera while shown.
-    SceneObject& interior =
-        Part(root, "InteriorCamera", {seatX, floor + b.y + 0.55f, kind.cabinOffset - 0.45f});
+    // The interior view: a rig whose first child is the camera, at the driver's eyes (the head
+    // round it falls inside the near plane); drawn above the follow camera while shown.
+    SceneObject& interior = Part(root, "InteriorCamera", sit.transform().localPosition() + kSeatedEyes);
     SceneObject& interiorLens = Part(interior, "Camera", {});
     Camera& lens = interiorLens.AddComponent<Camera>();
     lens.fieldOfView = 70.0f;

@@ -5,9 +5,13 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Log.h"
+#include "engine/physics/Collider.h"
 #include "engine/scene/Scene.h"
 #include "game/core/Tags.h"
+#include "game/player/CleanIK.h"
 #include "game/player/PlayerControl.h"
+
+#include <string_view>
 
 namespace nagar {
 
@@ -17,16 +21,62 @@ void RidingCar::Start() {
     CarBoarding::Start();
 }
 
+namespace {
+
+Transform* FindBelow(Transform& parent, std::string_view name) {
+    for (Transform* child : parent.children()) {
+        if (child->gameObject().name() == name) return child;
+        if (Transform* found = FindBelow(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void RidingCar::Tick() {
+    CarBoarding::Tick();
+    // A fall or a death while seated that did not come through here (the car's own damage
+    // puts the player out without telling us) gets the body's physical parts back.
+    if (hipsHidden() && (!isOncar || !playerControl || playerControl->loseControl || playerControl->died))
+        ShowHips(true);
+}
+
+void RidingCar::OnDestroy() { ShowHips(true); }
+
 // The hips are the player's own, found under them rather than by a name any body may carry.
 void RidingCar::OnAttach() {
-    Hips = {};
     if (!playerControl) return;
     playerControl->iships = true;
-    for (Transform* t : playerControl->gameObject().GetComponentsInChildren<Transform>(true))
-        if (t->gameObject().name() == "mixamorig:Hips") {
-            Hips = Ref<SceneObject>(t->gameObject());
-            break;
+    if (hipsHidden()) return; // still the seated player's
+    Transform* hips = FindBelow(playerControl->transform(), "mixamorig:Hips");
+    Hips = Ref<SceneObject>(hips ? &hips->gameObject() : nullptr);
+}
+
+// The character's drawn parts hang on its bones along with its ragdoll, so hiding the hips while
+// seated takes out the ragdoll's colliders, not the body the player sees: those that were on go
+// off, and exactly those come back on. The feet go with them: the probe that stands feet on the
+// ground would stand a seated driver's on the car's roof.
+void RidingCar::ShowHips(bool on) {
+    if (on) {
+        for (Ref<Collider>& c : hiddenHips_)
+            if (c) c->enabled = true;
+        hiddenHips_.clear();
+        if (feet_) feet_->ikenabled = true;
+        feet_ = {};
+        hipsHidden_ = false;
+        return;
+    }
+    if (!Hips || hipsHidden_) return;
+    hipsHidden_ = true;
+    for (Collider* c : Hips->GetComponentsInChildren<Collider>(true))
+        if (c->enabled) {
+            c->enabled = false;
+            hiddenHips_.emplace_back(*c);
         }
+    if (CleanIK* ik = playerControl ? playerControl->GetComponent<CleanIK>() : nullptr; ik && ik->ikenabled) {
+        ik->ikenabled = false;
+        feet_ = Ref<CleanIK>(*ik);
+    }
 }
 
 void RidingCar::OnRideStart() {
@@ -35,7 +85,7 @@ void RidingCar::OnRideStart() {
     ShowIfSet(Joybutton, false);
     ShowIfSet(Abutton, true);
     ShowIfSet(Dbutton, true);
-    ShowIfSet(Hips, false);
+    ShowHips(false);
     ShowIfSet(Killtrigger, true);
 }
 
@@ -49,7 +99,7 @@ void RidingCar::OnExitStart() {
     ShowIfSet(Joybutton, true);
     ShowIfSet(Abutton, false);
     ShowIfSet(Dbutton, false);
-    ShowIfSet(Hips, true);
+    ShowHips(true);
     ShowIfSet(Killtrigger, false);
 }
 
@@ -59,7 +109,7 @@ void RidingCar::OnLoseControl() {
     ShowIfSet(Abutton, true);
     ShowIfSet(Dbutton, true);
     ShowIfSet(Joybutton, true);
-    ShowIfSet(Hips, true);
+    ShowHips(true);
 }
 
 Sequence RetagAsVehicle(SceneObject& car) {

@@ -3,9 +3,13 @@
 
 #include "CarBoarding.h"
 
+#include <vector>
+
 namespace nagar {
 
 class AudioSource;
+class CleanIK;
+class Collider;
 
 inline constexpr BoardingMember kRidingCarMember = {"RidingCar", false, 4.0f, 5.0f, 1, 150.0f, 25.0f, false};
 inline constexpr BoardingMember kRidingCarPMember = {"RidingCarP", true, 6.0f, 5.0f, 1, 180.0f, 100.0f, true};
@@ -22,6 +26,12 @@ public:
 
     RidingCar() : CarBoarding(kRidingCarMember) {}
     void Start() override;
+    void Tick() override;
+    void OnDestroy() override;
+
+    // While hidden, the colliders under the hips that were on are off, and so is the foot
+    // placement on the ground.
+    bool hipsHidden() const { return hipsHidden_; }
 
 protected:
     void OnAttach() override;
@@ -29,6 +39,12 @@ protected:
     void OnRideEnd() override;
     void OnExitStart() override;
     void OnLoseControl() override;
+
+private:
+    void ShowHips(bool on);
+    bool hipsHidden_ = false;
+    std::vector<Ref<Collider>> hiddenHips_;
+    Ref<CleanIK> feet_; // the seated player's foot placement, stood down
 };
 
 class RidingCarP : public CarBoarding {

@@ -5,6 +5,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
@@ -246,6 +247,60 @@ TEST_F(WorldScene, ParkedBikesAndCarsStayPutAndUpright) {
         const float tilt = tiltOf(*p.transform);
         EXPECT_LT(std::fabs(tilt - p.tilt), 1.0f) << "tilt " << p.tilt << " became " << tilt;
         EXPECT_LT(tilt, i < bikes ? 20.0f : 3.0f) << "stands on its wheels";
+    }
+}
+
+// A bone of the player's rig by name, anywhere under the player.
+Transform* RigBone(Transform& under, const std::string& bone) {
+    for (Transform* child : under.children()) {
+        if (child->gameObject().name() == "mixamorig:" + bone) return child;
+        if (Transform* found = RigBone(*child, bone)) return found;
+    }
+    return nullptr;
+}
+
+// Seated in each of the player's cars, the driver fits: the head under the roof, the elbows
+// inside the cabin, the knees under the bonnet line and the feet down in the footwell (the
+// probe that stands feet on the ground must not stand them on the car's roof).
+TEST_F(WorldScene, TheDriverFitsInsideEachCar) {
+    Scene& scene = *rt.activeScene();
+    for (RidingCar* car : scene.FindObjectsOfType<RidingCar>()) {
+        SceneObject& root = car->gameObject();
+        SCOPED_TRACE(root.name());
+        const Vec3 door = car->doorPos->position();
+        CharacterMover& mover = *player->_characterController;
+        mover.enabled = false;
+        player->transform().SetPosition(Vec3{door.x, door.y + 0.2f, door.z});
+        mover.enabled = true;
+        Seconds(0.5f);
+        script.Press(controls::Enter);
+        Seconds(4.0f);
+        ASSERT_TRUE(car->ridingCar);
+        auto local = [&](const std::string& bone) {
+            Transform* t = RigBone(player->transform(), bone);
+            EXPECT_NE(t, nullptr) << bone;
+            return t ? root.transform().InverseTransformPoint(t->position()) : Vec3{};
+        };
+        Transform* cabinPart = root.transform().Find("Cabin");
+        Transform* bodyPart = root.transform().Find("Body");
+        ASSERT_TRUE(cabinPart && bodyPart);
+        const Vec3 cabin = cabinPart->gameObject().GetComponent<BoxCollider>()->size();
+        const Vec3 body = bodyPart->gameObject().GetComponent<BoxCollider>()->size();
+        const float roof = cabinPart->localPosition().y + cabin.y * 0.5f;
+        const float bonnet = bodyPart->localPosition().y + body.y * 0.5f;
+        const Vec3 head = local("Head"); // the base of the head
+        EXPECT_LT(head.y + 0.2f, roof) << "the head under the roof";
+        EXPECT_LT(std::fabs(head.x), cabin.x * 0.5f);
+        for (const std::string side : {"Left", "Right"}) {
+            SCOPED_TRACE(side);
+            const Vec3 elbow = local(side + "ForeArm"), knee = local(side + "Leg"),
+                       foot = local(side + "Foot");
+            EXPECT_LT(std::fabs(elbow.x), cabin.x * 0.5f) << "the elbow inside the cabin";
+            EXPECT_LT(knee.y, bonnet) << "the knee under the bonnet line";
+            EXPECT_LT(foot.y, knee.y) << "the foot down in the footwell";
+        }
+        script.Press(controls::Enter);
+        Seconds(3.5f);
     }
 }
 

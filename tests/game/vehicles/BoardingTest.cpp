@@ -312,5 +312,47 @@ TEST(Boarding, TheDrivenCarKnocksDownPedestriansItRunsIntoButNotItsDriver) {
     EXPECT_FALSE(kill->player) << "the driver was not felled by the volume";
 }
 
+// The hips are the boarding player's own, not another body's of the same name. Seated, the body
+// stays drawn while the colliders under its hips are off; they come back on getting out, on a
+// throw-out, or when a fall from elsewhere takes the player from the seat; one that was already
+// off stays off.
+TEST(Boarding, SeatedTheHipsCollidersAreOffUntilThePlayerLeavesTheSeat) {
+    enum class End { GetOut, ThrownOut, FallFromElsewhere };
+    for (End end : {End::GetOut, End::ThrownOut, End::FallFromElsewhere}) {
+        SCOPED_TRACE(int(end));
+        BoardingWorld w;
+        SceneObject& other = w.scene.CreateObject("Bystander");
+        other.AddChild("mixamorig:Hips").AddComponent<SphereCollider>();
+        SceneObject& hips = w.player->hips->gameObject();
+        Collider* hipsBall = hips.GetComponent<Collider>();
+        ASSERT_NE(hipsBall, nullptr);
+        BoxCollider& holstered = hips.AddChild("Holster").AddComponent<BoxCollider>();
+        holstered.enabled = false;
+        w.PlaceBeside(12.0f); // away, and back: noticed afresh with the bystander about
+        w.Frames(2);
+        ASSERT_FALSE(w.riding->playerControl);
+        w.PlaceBeside(3.0f);
+        ASSERT_TRUE(w.riding->playerControl);
+        EXPECT_EQ(w.riding->Hips.Get(), &hips);
+
+        w.PressF();
+        EXPECT_FALSE(hipsBall->enabled);
+        EXPECT_TRUE(hips.activeInHierarchy()) << "the body is still drawn";
+        w.Seconds(3.6f);
+        ASSERT_TRUE(w.riding->ridingCar);
+        EXPECT_FALSE(hipsBall->enabled);
+        EXPECT_TRUE(w.riding->hipsHidden());
+        switch (end) {
+        case End::GetOut: w.PressF(); break;
+        case End::ThrownOut: w.riding->LoseControl(); break;
+        case End::FallFromElsewhere: w.player->loseControl = true; break;
+        }
+        w.Frames(2);
+        EXPECT_TRUE(hipsBall->enabled);
+        EXPECT_FALSE(holstered.enabled) << "left as it was";
+        EXPECT_FALSE(w.riding->hipsHidden());
+    }
+}
+
 } // namespace
 } // namespace nagar::testing
