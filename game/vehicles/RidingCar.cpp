@@ -11,8 +11,6 @@
 #include "game/player/CleanIK.h"
 #include "game/player/PlayerControl.h"
 
-#include <string_view>
-
 namespace nagar {
 
 void RidingCar::Start() {
@@ -20,18 +18,6 @@ void RidingCar::Start() {
     ShowIfSet(Killtrigger, false);
     CarBoarding::Start();
 }
-
-namespace {
-
-Transform* FindBelow(Transform& parent, std::string_view name) {
-    for (Transform* child : parent.children()) {
-        if (child->gameObject().name() == name) return child;
-        if (Transform* found = FindBelow(*child, name)) return found;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 void RidingCar::Tick() {
     CarBoarding::Tick();
@@ -48,7 +34,7 @@ void RidingCar::OnAttach() {
     if (!playerControl) return;
     playerControl->iships = true;
     if (hipsHidden()) return; // still the seated player's
-    Transform* hips = FindBelow(playerControl->transform(), "mixamorig:Hips");
+    Transform* hips = playerControl->transform().FindDeep("mixamorig:Hips");
     Hips = Ref<SceneObject>(hips ? &hips->gameObject() : nullptr);
 }
 

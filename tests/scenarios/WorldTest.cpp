@@ -20,8 +20,8 @@
 #include "game/player/HandIK.h"
 #include "game/player/PlayerControl.h"
 #include "game/vehicles/BikeControl.h"
-#include "game/vehicles/RidingCar.h"
 #include "game/vehicles/CarControl.h"
+#include "game/vehicles/RidingCar.h"
 
 #include <gtest/gtest.h>
 
@@ -232,10 +232,12 @@ TEST_F(WorldScene, ParkedBikesAndCarsStayPutAndUpright) {
     auto tiltOf = [](const Transform& t) { return Vec3::Angle(t.up(), Vec3::Up()); };
     std::vector<Parked> parked;
     for (BikeControl* b : scene.FindObjectsOfType<BikeControl>())
-        parked.push_back({b->gameObject().name(), &b->transform(), b->transform().position(), tiltOf(b->transform())});
+        parked.push_back(
+            {b->gameObject().name(), &b->transform(), b->transform().position(), tiltOf(b->transform())});
     const size_t bikes = parked.size();
     for (CarControl* c : scene.FindObjectsOfType<CarControl>())
-        parked.push_back({c->gameObject().name(), &c->transform(), c->transform().position(), tiltOf(c->transform())});
+        parked.push_back(
+            {c->gameObject().name(), &c->transform(), c->transform().position(), tiltOf(c->transform())});
     ASSERT_GE(bikes, 2u);
     ASSERT_GE(parked.size() - bikes, 3u);
     Seconds(10.0f);
@@ -248,15 +250,6 @@ TEST_F(WorldScene, ParkedBikesAndCarsStayPutAndUpright) {
         EXPECT_LT(std::fabs(tilt - p.tilt), 1.0f) << "tilt " << p.tilt << " became " << tilt;
         EXPECT_LT(tilt, i < bikes ? 20.0f : 3.0f) << "stands on its wheels";
     }
-}
-
-// A bone of the player's rig by name, anywhere under the player.
-Transform* RigBone(Transform& under, const std::string& bone) {
-    for (Transform* child : under.children()) {
-        if (child->gameObject().name() == "mixamorig:" + bone) return child;
-        if (Transform* found = RigBone(*child, bone)) return found;
-    }
-    return nullptr;
 }
 
 // Seated in each of the player's cars, the driver fits: the head under the roof, the elbows
@@ -277,7 +270,7 @@ TEST_F(WorldScene, TheDriverFitsInsideEachCar) {
         Seconds(4.0f);
         ASSERT_TRUE(car->ridingCar);
         auto local = [&](const std::string& bone) {
-            Transform* t = RigBone(player->transform(), bone);
+            Transform* t = player->transform().FindDeep("mixamorig:" + bone);
             EXPECT_NE(t, nullptr) << bone;
             return t ? root.transform().InverseTransformPoint(t->position()) : Vec3{};
         };
