@@ -15,6 +15,7 @@ public:
 
     void IgnoreLayerCollision(int a, int b, bool ignore = true) {
         if (!Valid(a) || !Valid(b)) return;
+        const uint32_t beforeA = masks_[a], beforeB = masks_[b];
         if (ignore) {
             masks_[a] &= ~(1u << b);
             masks_[b] &= ~(1u << a);
@@ -22,14 +23,17 @@ public:
             masks_[a] |= 1u << b;
             masks_[b] |= 1u << a;
         }
-        ++version_;
+        // Only a change counts: repeating a setting (a ridden bike does every frame) must not
+        // make the physics world refilter every body.
+        if (masks_[a] != beforeA || masks_[b] != beforeB) ++version_;
     }
     bool GetIgnoreLayerCollision(int a, int b) const {
         return Valid(a) && Valid(b) && !(masks_[a] & (1u << b));
     }
     // Layers that `layer` collides with, as a bit mask.
     uint32_t CollisionMask(int layer) const { return Valid(layer) ? masks_[layer] : 0u; }
-    // Bumped on every change, so the physics world can refresh its broadphase filters.
+    // Bumped on every change (not on a call that changes nothing), so the physics world can
+    // refresh its broadphase filters.
     uint64_t version() const { return version_; }
 
 private:

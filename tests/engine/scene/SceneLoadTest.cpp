@@ -133,5 +133,24 @@ TEST(LayerMatrix, StaysSymmetric) {
     EXPECT_FALSE(m.GetIgnoreLayerCollision(40, 2));
 }
 
+// The physics world refilters every body when the version moves: a setting repeated every frame
+// (as a ridden bike does) must leave it where it is.
+TEST(LayerMatrix, OnlyAChangeMovesTheVersion) {
+    LayerMatrix m;
+    const uint64_t start = m.version();
+    m.IgnoreLayerCollision(8, 9, false); // already colliding
+    EXPECT_EQ(m.version(), start);
+    m.IgnoreLayerCollision(8, 9);
+    const uint64_t ignored = m.version();
+    EXPECT_GT(ignored, start);
+    m.IgnoreLayerCollision(9, 8);
+    m.IgnoreLayerCollision(8, 9);
+    EXPECT_EQ(m.version(), ignored);
+    m.IgnoreLayerCollision(8, 9, false);
+    EXPECT_GT(m.version(), ignored);
+    m.IgnoreLayerCollision(40, 2);
+    EXPECT_EQ(m.version(), ignored + 1);
+}
+
 } // namespace
 } // namespace nagar
