@@ -537,10 +537,13 @@ Pose RidePose(float time, float lean, bool footDown) {
     p.bones["Neck"] = {-15, 0, 10.0f * lean};
     p.hips.x = 0.04f * lean;
     if (footDown) {
-        p.bones["LeftUpLeg"] = {-25, 0, -22};
-        p.bones["LeftLeg"] = {20, 0, 0};
+        // The hips slide a little off the saddle to the left so the leg reaches the road.
+        p.bones["LeftUpLeg"] = {-12, 0, -16};
+        p.bones["LeftLeg"] = {6, 0, 0};
         p.bones["LeftFoot"] = {5, 0, 0};
-        p.bones["Spine"] = {18, 0, 6.0f - 14.0f * lean};
+        p.bones["Spine"] = {18, 0, 8.0f - 14.0f * lean};
+        p.hips.x -= 0.06f;
+        p.hips.y -= 0.05f;
     }
     return p;
 }
@@ -796,16 +799,18 @@ std::shared_ptr<const AnimatorController> MakePlayerController(const HumanoidBod
         ClipSpec seated{"CarSeat", true, 2.0f, {Seated(0), Seated(2.0f)}, {}, {}};
         ClipSpec entering = EnteringCar();
         ClipSpec swing = SwingOn();
-        // Astride: "moveX" leans the body with the steering, "BikeLeg" puts a foot down at a stand.
+        // Astride: "moveX" leans the body with the steering; "BikeLeg" is 0 at a stand (a foot
+        // down on the road) and 1 riding (both feet up on the pegs).
         AnimatorState sitting;
         sitting.name = "Sitting";
         sitting.loop = true;
         std::vector<BlendTreeChild> ride;
         for (float leg : {0.0f, 1.0f})
             for (float lean : {-1.0f, 0.0f, 1.0f}) {
+                const bool footDown = leg == 0.0f;
                 const std::string name = std::string("Ride") + (lean < 0 ? "Left" : lean > 0 ? "Right" : "") +
-                                         (leg > 0 ? "FootDown" : "");
-                ride.push_back({clip(RideLoop(name.c_str(), lean, leg > 0)), 0, {lean, leg}});
+                                         (footDown ? "FootDown" : "");
+                ride.push_back({clip(RideLoop(name.c_str(), lean, footDown)), 0, {lean, leg}});
             }
         sitting.motion = Motion::Blend2D("moveX", "BikeLeg", std::move(ride));
         vehicle.states = {EmptyState("NoVehicle"),

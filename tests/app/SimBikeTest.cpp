@@ -42,10 +42,12 @@ TEST(SimBike, TheReportsFollowARideFromGettingOnToSteppingOff) {
     EXPECT_EQ((*Bike(mounting))["state"], "Mounting");
     EXPECT_EQ(mounting["player"]["ridingBike"], true);
     EXPECT_EQ(mounting["player"]["vehicle"]["kind"], "bike");
+    EXPECT_EQ(mounting["player"]["layers"]["6"], "Riding") << "the swing onto the saddle";
     // Riding: the bike camera, the feet on the pegs once moving.
     const Json& riding = At(out, 6.5);
     EXPECT_EQ((*Bike(riding))["state"], "Riding");
     EXPECT_EQ(riding["camera"]["controller"], "BikeCamera");
+    EXPECT_EQ(riding["player"]["layers"]["6"], "Sitting");
     EXPECT_EQ(riding["player"]["vehicle"]["controlable"], true);
     EXPECT_GT(riding["player"]["vehicle"]["speed"].get<double>(), 40.0);
     EXPECT_EQ(riding["player"]["legsOnIK"], true);
@@ -60,7 +62,7 @@ TEST(SimBike, TheReportsFollowARideFromGettingOnToSteppingOff) {
     // Stopped, the helmet goes on; at a stand the feet are off the pegs.
     bool helmet = false;
     for (const Json& r : out.reports)
-        helmet = helmet || (Bike(r) && (*Bike(r))["state"] == "Helmet");
+        if (Bike(r) && (*Bike(r))["state"] == "Helmet" && r["player"]["layers"]["6"] == "Helmet") helmet = true;
     EXPECT_TRUE(helmet);
     const Json& stopped = At(out, 23.9);
     EXPECT_EQ(stopped["player"]["wearingHelmet"], true);
@@ -68,6 +70,7 @@ TEST(SimBike, TheReportsFollowARideFromGettingOnToSteppingOff) {
     EXPECT_EQ(stopped["player"]["legsOnIK"], false);
     EXPECT_EQ((*Bike(stopped))["state"], "Riding");
     EXPECT_EQ((*Bike(At(out, 24.3)))["state"], "Dismounting");
+    EXPECT_EQ(At(out, 24.3)["player"]["layers"]["6"], "GetOff");
     const Json& off = At(out, 26.9);
     EXPECT_EQ((*Bike(off))["state"], "Near");
     EXPECT_EQ(off["player"]["ridingBike"], false);

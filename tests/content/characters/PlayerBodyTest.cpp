@@ -279,6 +279,36 @@ void GetsUp(AnimatedPlayer& f, const char* state, const char* parameter) {
     EXPECT_NEAR(f.InRoot("Hips").y, HumanoidBody{}.hipsHeight, 0.02f) << "standing at the end";
 }
 
+// The ride pose: astride (hips low, knees up) with both feet up riding, the left foot down at a
+// stand, and the upper body leaning to the side "moveX" gives; the swing ends astride.
+TEST_F(AnimatedPlayer, RidePoseLeansPutsAFootDownAtAStandAndTheSwingEndsAstride) {
+    animator->SetLayerWeight(playerlayers::Vehicle, 1);
+    animator->Play("Sitting", playerlayers::Vehicle, 0.0f);
+    animator->SetFloat("BikeLeg", 1.0f);
+    animator->Evaluate(0.02f);
+    const float riding = InRoot("LeftFoot").y;
+    EXPECT_LT(InRoot("Hips").y, HumanoidBody{}.hipsHeight - 0.05f) << "seated";
+    EXPECT_GT(riding, 0.15f) << "feet up";
+    EXPECT_NEAR(InRoot("RightFoot").y, riding, 0.05f);
+    animator->SetFloat("BikeLeg", 0.0f);
+    animator->Evaluate(0.02f);
+    EXPECT_LT(InRoot("LeftFoot").y, riding - 0.18f) << "the left foot down at a stand";
+    EXPECT_GT(InRoot("RightFoot").y, InRoot("LeftFoot").y + 0.1f) << "the right one stays up";
+    animator->SetFloat("BikeLeg", 1.0f);
+    for (float lean : {-1.0f, 1.0f}) {
+        animator->SetFloat("moveX", lean);
+        animator->Evaluate(0.02f);
+        EXPECT_GT(lean * (InRoot("Head").x - InRoot("Hips").x), 0.05f) << "leans to " << lean;
+    }
+    animator->SetFloat("moveX", 0.0f);
+    animator->Play("Riding", playerlayers::Vehicle, 0.0f);
+    animator->Evaluate(0.0f);
+    EXPECT_NEAR(InRoot("Hips").y, HumanoidBody{}.hipsHeight, 0.03f) << "the swing starts standing";
+    for (int i = 0; i < 60; ++i) animator->Evaluate(0.02f);
+    EXPECT_LT(InRoot("Hips").y, HumanoidBody{}.hipsHeight - 0.05f) << "and ends astride";
+    EXPECT_GT(InRoot("RightFoot").y, 0.15f);
+}
+
 TEST_F(AnimatedPlayer, GetsUpFromTheBack) { GetsUp(*this, "stand_back", "GetUpFromBack"); }
 TEST_F(AnimatedPlayer, GetsUpFromTheBelly) { GetsUp(*this, "stand_front", "GetUpFromBelly"); }
 
