@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace nagar {
 
@@ -46,6 +47,7 @@ namespace {
 
 // Enough for two to four wheels on one body to agree on their sideways shares.
 constexpr int kSidePasses = 6;
+constexpr float kSettled = 1e-4f; // N·s: a pass that changes no total by more has converged
 // Below this ground speed at the contact (m/s) a tyre sticks more, up to its peak at rest.
 constexpr float kStickSpeed = 1.0f;
 
@@ -56,18 +58,22 @@ public:
         // Grounded wheels per body share the slip-cancelling impulse.
         std::map<RigidBody*, int> perBody;
         auto wheels = world_->wheels;
-        for (WheelCollider* w : wheels)
-            if (RigidBody* b = w->attachedRigidbody()) ++perBody[b];
+        std::vector<RigidBody*> bodies(wheels.size());
+        for (size_t i = 0; i < wheels.size(); ++i)
+            if ((bodies[i] = wheels[i]->attachedRigidbody())) ++perBody[bodies[i]];
+        std::vector<int> shares(wheels.size());
+        for (size_t i = 0; i < wheels.size(); ++i) shares[i] = bodies[i] ? perBody[bodies[i]] : 1;
         // Loads first, then all springs push, then the tyres grip: each tyre sees the body's
         // velocity after every spring, not a roll half-way through the set. The sideways passes
         // run over all wheels in turn, so the wheels of one body settle their shares together.
         for (int phase = 0; phase < WheelCollider::kStepPhases; ++phase) {
             const int passes = phase == WheelCollider::kSidePhase ? kSidePasses : 1;
-            for (int pass = 0; pass < passes; ++pass)
-                for (WheelCollider* w : wheels) {
-                    RigidBody* b = w->attachedRigidbody();
-                    w->StepWheel(*world_, dt, b ? perBody[b] : 1, phase);
-                }
+            for (int pass = 0; pass < passes; ++pass) {
+                float moved = 0;
+                for (size_t i = 0; i < wheels.size(); ++i)
+                    moved = std::max(moved, wheels[i]->StepWheel(*world_, dt, shares[i], phase));
+                if (moved < kSettled) break; // every total stayed put (or sits at its limit)
+            }
         }
     }
     void debugDraw(btIDebugDraw*) override {}
@@ -144,8 +150,8 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
     rotation = transform().rotation() * Quat::AngleAxis(steerAngle, Vec3::Up());
 }
 
-void WheelCollider::StepWheel(WorldImpl& w, float dt, int wheelsOnBody, int phase) {
-    if (!(dt > 0)) return;
+float WheelCollider::StepWheel(WorldImpl& w, float dt, int wheelsOnBody, int phase) {
+    if (!(dt > 0)) return 0;
     if (phase == 0)
         Prepare(w, dt, wheelsOnBody);
     else if (phase == 1)
@@ -153,9 +159,10 @@ void WheelCollider::StepWheel(WorldImpl& w, float dt, int wheelsOnBody, int phas
     else if (phase == 2)
         Grip(w, dt, wheelsOnBody);
     else if (phase == kSidePhase)
-        HoldSideways();
+        return HoldSideways();
     else
         PassSidewaysOn();
+    return 0;
 }
 
 void WheelCollider::Prepare(WorldImpl& w, float dt, int wheelsOnBody) {
@@ -348,8 +355,9 @@ void WheelCollider::Grip(WorldImpl&, float dt, int wheelsOnBody) {
 
 // One pass of the body's sideways solve: this wheel's total impulse moves toward what cancels its
 // coming slip, within the curve force.
-void WheelCollider::HoldSideways() {
-    if (!step_.active) return;
+float WheelCollider::HoldSideways() {
+    if (!step_.active) return 0;
+    float moved = 0;
     auto* rb = static_cast<btRigidBody*>(step_.rbHandle);
     btVector3 com = rb->getCenterOfMassPosition();
     for (int i = 0; i < step_.rowCount; ++i) {
@@ -358,10 +366,12 @@ void WheelCollider::HoldSideways() {
         float coming = Vec3::Dot(v, t.dir) - t.ground + t.ahead;
         float total = std::clamp(t.impulse - coming * t.mass, -t.limit, t.limit);
         float delta = total - t.impulse;
+        moved = std::max(moved, std::fabs(delta));
         if (delta == 0) continue;
         t.impulse = total;
         rb->applyImpulse(ToBt(t.dir * delta), ToBt(step_.apply) - com);
     }
+    return moved;
 }
 
 // The ground under a dynamic body takes the opposite of the tyre's sideways push.

@@ -76,13 +76,14 @@ public:
     // sideways solve, 4 its push on a dynamic ground) of this wheel's step.
     static constexpr int kSidePhase = 3;
     static constexpr int kStepPhases = 5;
-    void StepWheel(physics::WorldImpl& world, float dt, int wheelsOnBody, int phase);
+    // Returns the largest change a sideways pass made to a total impulse (N·s), else 0.
+    float StepWheel(physics::WorldImpl& world, float dt, int wheelsOnBody, int phase);
 
 private:
     void Prepare(physics::WorldImpl& world, float dt, int wheelsOnBody);
     void PushSuspension(float dt);
     void Grip(physics::WorldImpl& world, float dt, int wheelsOnBody);
-    void HoldSideways();
+    float HoldSideways();
     void PassSidewaysOn();
     void SpinFree(float dt);
     void BrakeAndDamp(float dt);
