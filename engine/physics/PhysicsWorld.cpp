@@ -5,7 +5,9 @@
 // A step: sync poses in (kinematic and teleported bodies, moved static colliders, triggers that
 // ride on bodies), apply accumulated forces, impulses and our drag, stepSimulation exactly once,
 // write dynamic poses out parents first, then diff the manifold pairs against the last step's
-// and dispatch enter/stay/exit in key order.
+// and dispatch enter/stay/exit in key order. Pairs whose sides all sleep are set aside as
+// resting: their manifolds are not read and nothing is sent, so a settled pile costs next to
+// nothing a step; a side that wakes or leaves the world brings its pairs back.
 
 #include "internal/World.h"
 
@@ -166,6 +168,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
     ColliderSlot* slot = c.slot.ptr;
     if (!slot) return;
     if (Record* r = slot->record) {
+        WakePairs(c.creationSerial());
         if (r->kind == RecordKind::Body) {
             auto& list = r->colliders;
             list.erase(std::remove(list.begin(), list.end(), &c), list.end());
@@ -307,6 +310,7 @@ void WorldImpl::AddToWorld(Record& r) {
 
 void WorldImpl::RemoveFromWorld(Record& r) {
     if (!r.inWorld) return;
+    WakeRecordPairs(r);
     if (auto* rb = btRigidBody::upcast(r.object.get()))
         world->removeRigidBody(rb);
     else
@@ -826,9 +830,17 @@ void WorldImpl::WriteOut(float) {
             ObjectPose(r, p, q);
         } else {
             if (!rb->isActive()) {
+                if (!r.sleeping) {
+                    r.sleeping = true;
+                    r.sleptAt = dispatchStep + 1; // the dispatch that follows
+                }
                 r.prevPos = r.curPos;
                 r.prevRot = r.curRot;
                 continue;
+            }
+            if (r.sleeping) {
+                r.sleeping = false;
+                WakeRecordPairs(r);
             }
             btVector3 w = rb->getAngularVelocity();
             float maxW = std::max(0.0f, b.maxAngularVelocity);
@@ -881,6 +893,9 @@ void WorldImpl::GatherAndDispatch() {
         if (!r0 || !r1 || !r0->inWorld || !r1->inWorld) continue;
         bool trigger = r0->kind == RecordKind::Trigger || r1->kind == RecordKind::Trigger;
         bool asleep = !m->getBody0()->isActive() && !m->getBody1()->isActive();
+        // Both sides slept through the last dispatch too: their pair (if any) already rests, and
+        // Bullet has not touched the manifold since. Nothing to read.
+        if (asleep && SettledAsleep(*r0) && SettledAsleep(*r1)) continue;
         PairKey lastResting{0, 0};
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
@@ -893,10 +908,16 @@ void WorldImpl::GatherAndDispatch() {
             Collider* b = swap ? c0 : c1;
             PairKey key{a->creationSerial(), b->creationSerial()};
             if (asleep) {
-                // Pairs whose bodies all sleep are kept without a stay each step.
+                // Pairs whose bodies all sleep are kept without a stay each step: they rest until
+                // a side wakes or leaves the world.
                 if (key == lastResting) continue;
                 if (auto it = pairs.find(key); it != pairs.end()) {
-                    it->second.restStep = dispatchStep;
+                    restingByB.insert({key.second, key.first});
+                    resting.insert(pairs.extract(it));
+                    lastResting = key;
+                    continue;
+                }
+                if (resting.count(key)) {
                     lastResting = key;
                     continue;
                 }
@@ -943,6 +964,11 @@ void WorldImpl::GatherAndDispatch() {
     std::vector<Event> events;
     std::vector<PairState> ended;
     for (auto& [key, g] : current) {
+        // A resting pair that touches awake again carries on where it left off.
+        if (auto r = resting.find(key); r != resting.end()) {
+            restingByB.erase({key.second, key.first});
+            pairs.insert(resting.extract(r));
+        }
         auto [it, fresh] = pairs.try_emplace(key);
         PairState& st = it->second;
         if (fresh) {
@@ -967,10 +993,6 @@ void WorldImpl::GatherAndDispatch() {
         if (!st.a || !st.b) {
             LeaveTriggerGroups(st);
             it = pairs.erase(it);
-            continue;
-        }
-        if (st.restStep == dispatchStep) {
-            ++it;
             continue;
         }
         if (!st.trigger && ++st.missing < 2) {
@@ -1033,9 +1055,30 @@ void WorldImpl::GatherAndDispatch() {
     }
 }
 
+// The resting pairs of a collider go back to being checked each step (its body woke, or it left
+// the world, whose manifolds go with it): the ones no longer touching end as usual.
+void WorldImpl::WakePairs(uint64_t serial) {
+    if (resting.empty()) return;
+    for (auto it = resting.lower_bound({serial, 0}); it != resting.end() && it->first.first == serial;) {
+        restingByB.erase({it->first.second, serial});
+        pairs.insert(resting.extract(it++));
+    }
+    for (auto it = restingByB.lower_bound({serial, 0}); it != restingByB.end() && it->first == serial;) {
+        if (auto r = resting.find({it->second, serial}); r != resting.end()) pairs.insert(resting.extract(r));
+        it = restingByB.erase(it);
+    }
+}
+
+void WorldImpl::WakeRecordPairs(const Record& r) {
+    if (resting.empty()) return;
+    for (const Collider* c : r.colliders)
+        if (c) WakePairs(c->creationSerial());
+}
+
 // A collider going away for good: the other side hears the exit now, while it can still be named.
 void WorldImpl::DispatchGone(Collider& gone) {
     uint64_t s = gone.creationSerial();
+    WakePairs(s);
     std::vector<std::pair<PairState, bool>> ended; // state, gone is side A
     for (auto it = pairs.begin(); it != pairs.end();) {
         if (it->first.first == s || it->first.second == s) {

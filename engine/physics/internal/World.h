@@ -79,6 +79,9 @@ struct Record {
     btVector3 inertia{1, 1, 1};
     // Velocity going into the step: impacts report this, not what the solver left.
     btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
+    // Body: asleep as of the write-out, and the dispatch that first saw it so.
+    bool sleeping = false;
+    uint64_t sleptAt = 0;
 };
 
 struct ColliderSlot {
@@ -116,7 +119,6 @@ struct PairState {
     bool trigger = false;
     int missing = 0;       // steps without contact (collisions keep one step of grace)
     bool entered = false;  // enter sent
-    uint64_t restStep = 0; // last step both sides slept through
     Collision forA, forB;  // the last collision records, for stay during grace and exit
     // Triggers: the groups this pair counts in, on A's side (they hear of B) and on B's side.
     std::vector<TriggerGroupKey> groupsA, groupsB;
@@ -171,6 +173,10 @@ struct WorldImpl final : Transform::MoveWatcher {
     uint64_t layerVersion = 0;
     std::set<PairKey> ignoredPairs;
     std::map<PairKey, PairState> pairs;
+    // Pairs whose sides all sleep: kept, but neither read nor sent anything each step. By key,
+    // and the same keys the other way round, to find a collider's either way.
+    std::map<PairKey, PairState> resting;
+    std::set<PairKey> restingByB;
     std::map<TriggerGroupKey, TriggerGroup> triggerGroups;
     uint64_t dispatchStep = 0;
     std::vector<std::function<void(float)>> preStep; // run after forces, before the step
@@ -226,6 +232,13 @@ struct WorldImpl final : Transform::MoveWatcher {
     void StopFastBodiesAtSurfaces();
     void GatherAndDispatch();
     void DispatchGone(Collider& c);
+    void WakePairs(uint64_t colliderSerial);
+    void WakeRecordPairs(const Record& r);
+    // A manifold both of whose sides sleep, and slept at the last dispatch too (fixed objects
+    // always do), has not changed since.
+    bool SettledAsleep(const Record& r) const {
+        return r.kind != RecordKind::Body || (r.sleeping && r.sleptAt < dispatchStep);
+    }
     // Trigger groups (TriggerGroups.cpp).
     void JoinTriggerGroups(PairState& st);
     // Leaves the pair's groups (once, as the pair ends); returns those it emptied, with the side

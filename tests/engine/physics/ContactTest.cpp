@@ -245,6 +245,67 @@ TEST_F(ContactFixture, RestingContactEntersOnceWithoutFlicker) {
     EXPECT_EQ(heard.Count("CollisionExit:Ground"), 1);
 }
 
+// A crate asleep on the ground hears nothing each step; whatever then happens to it, the pair
+// carries on or ends as an awake one would: no second enter, and an exit once it has parted.
+TEST_F(ContactFixture, ASleepingContactIsQuietThenCarriesOnOrEndsOnce) {
+    enum class Then { WokenInPlace, LiftedAway, ColliderDisabled, Destroyed, HitByAnother };
+    struct Case {
+        const char* name;
+        Then then;
+        int exits;      // the ground's exits from the crate
+        // Stays it then hears in 0.3 s: each step while touching awake, one step of grace on
+        // parting.
+        int fewestStays, mostStays;
+    };
+    const Case cases[] = {
+        {"woken in place", Then::WokenInPlace, 0, 15, 15},
+        {"lifted away", Then::LiftedAway, 1, 1, 1},
+        {"collider disabled", Then::ColliderDisabled, 1, 1, 1},
+        {"destroyed", Then::Destroyed, 1, 0, 0},
+        {"hit by another crate", Then::HitByAnother, 0, 5, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject& ground = Ground();
+        auto& groundHeard = ground.AddComponent<Listener>();
+        SceneObject& crate = Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+        auto* rb = crate.GetComponent<RigidBody>();
+        Simulate(4.0f);
+        ASSERT_TRUE(rb->IsSleeping());
+        ASSERT_EQ(groundHeard.Count("CollisionEnter:Crate"), 1);
+        const int staysAwake = groundHeard.Count("CollisionStay:Crate");
+        Simulate(1.0f);
+        EXPECT_EQ(groundHeard.Count("CollisionStay:Crate"), staysAwake) << "no stay while it sleeps";
+        switch (c.then) {
+        case Then::WokenInPlace:
+            rb->WakeUp();
+            break;
+        case Then::LiftedAway:
+            crate.transform().SetPosition({0, 5, 0});
+            rb->SetUseGravity(false);
+            break;
+        case Then::ColliderDisabled:
+            crate.GetComponent<BoxCollider>()->enabled = false;
+            break;
+        case Then::Destroyed:
+            scene->Destroy(crate);
+            break;
+        case Then::HitByAnother:
+            Box("Falling", {0.2f, 1.6f, 0}, {1, 1, 1});
+            break;
+        }
+        Simulate(0.3f);
+        EXPECT_EQ(groundHeard.Count("CollisionEnter:Crate"), 1);
+        EXPECT_EQ(groundHeard.Count("CollisionExit:Crate"), c.exits);
+        const int stays = groundHeard.Count("CollisionStay:Crate") - staysAwake;
+        EXPECT_GE(stays, c.fewestStays);
+        EXPECT_LE(stays, c.mostStays);
+        for (SceneObject* o : {scene->Find("Crate"), scene->Find("Falling"), &ground})
+            if (o) scene->Destroy(*o);
+        scene->Step(0.02f);
+    }
+}
+
 TEST_F(ContactFixture, IgnoredLayerPairPassesAndRestoringItStops) {
     const int kA = 8, kB = 9;
     Ground(0, kA);
