@@ -114,6 +114,14 @@ bool VehicleBoarding::heldElsewhere(const PlayerControl* player) const {
     return false;
 }
 
+void VehicleBoarding::OfferButton(bool show, const PlayerControl* player) const {
+    SceneObject* button = EnterButton();
+    if (!button) return;
+    const VehicleBoarding* claimant = Claimant(scene(), player);
+    if (claimant && claimant != this && claimant->EnterButton() == button) return;
+    button->SetActive(show && claimant == this);
+}
+
 void VehicleBoarding::CancelLayerRestores(Scene& scene) {
     for (VehicleBoarding* b : scene.FindObjectsOfType<VehicleBoarding>()) b->CancelInvoke(kLayerRestore);
 }
@@ -124,7 +132,7 @@ void CarBoarding::Step() {
     if (sitPos) playerDistance = Vec3::Distance(sitPos->position(), player.transform().position());
     const bool mine = Claimant(scene(), &player) == this;
     if (!player.died && !player.loseControl && playerDistance < member_->showButtonBelow) {
-        ShowButton(mine);
+        OfferButton(true, &player);
         const Input* input = scene().runtime().FindService<Input>();
         const bool pressed = input && input->GetButtonDown(controls::Enter);
         if (mine && pressed && !getInPos1 && !getsInCar) {
@@ -145,7 +153,7 @@ void CarBoarding::Step() {
             playerControl = {};
             playerDistance = 0.0f;
         }
-        ShowButton(false);
+        OfferButton(false, &player);
     }
     if (!playerControl) return;
     PlayerControls();
@@ -464,8 +472,9 @@ void CarBoarding::Throw(bool stopExit) {
 
 void CarBoarding::OnCollisionEnter(const Collision& collision) {
     if (collision.relativeVelocity.Magnitude() > member_->crashSpeed && _car && _car->controlable) {
+        const PlayerControl* player = playerControl.Get();
         LoseControl();
-        ShowButton(false);
+        OfferButton(false, player);
     }
 }
 

@@ -38,6 +38,8 @@ public:
     virtual bool busy() const = 0;
     // Close enough for the button to show.
     virtual bool inReach() const = 0;
+    // The HUD button this vehicle offers (shared by every vehicle of its kind), or null.
+    virtual SceneObject* EnterButton() const = 0;
 
     // The one vehicle that answers this player's "F" and drives the camera: the one they are
     // boarding, riding or leaving, else the nearest one within reach, else the nearest one.
@@ -51,6 +53,10 @@ public:
     static constexpr const char* kLayerRestore = "EnableLayerCollisions";
 
 protected:
+    // Shows the enter button when `show` and this vehicle holds `player`'s claim, else hides
+    // it; a button the claimant shares is the claimant's to show or hide, so a second bike (or
+    // car) beside the one that answers does not take the button away.
+    void OfferButton(bool show, const PlayerControl* player) const;
     // Driving: the vehicle camera follows `target` at `distance` and `height` and the follow
     // camera rests; otherwise the other way round.
     void HandCamera(bool driving, const Ref<Transform>& target, float distance, float height) const;
@@ -138,6 +144,7 @@ public:
     float BoarderDistance() const override { return playerDistance; }
     bool busy() const override { return getInPos1 || getsInCar || ridingCar; }
     bool inReach() const override { return playerDistance < member_->showButtonBelow; }
+    SceneObject* EnterButton() const override { return carEnterButton.Get(); }
     HingeJoint* Door() const;
 
 protected:

@@ -121,7 +121,7 @@ void RidingBike::Tick() {
     // 1. The collider that brought the player in was switched off (a character switch).
     if (PlayerThat && !PlayerThat->activeInHierarchy()) {
         PlayerThat = {};
-        ShowButton(false);
+        OfferButton(false, playerControl.Get());
         return;
     }
     // 2. The button, "F" and the detach distance.
@@ -129,7 +129,7 @@ void RidingBike::Tick() {
         const nagar::PlayerControl& player = *playerControl;
         const bool mine = claims();
         if (!player.died && !player.loseControl && playerDistance < member_->showButtonBelow) {
-            ShowButton(mine);
+            OfferButton(true, &player);
             const Input* input = scene().runtime().FindService<Input>();
             if (mine && input && input->GetButtonDown(controls::Enter) && !getInPos && !sitsOnBike && !getOffBike &&
                 canIntract) {
@@ -141,7 +141,7 @@ void RidingBike::Tick() {
             }
         } else {
             if (playerDistance > member_->detachAbove && ridingWeight == 0.0f && !onTheBike) Detach();
-            ShowButton(false);
+            OfferButton(false, &player);
         }
     }
     // 3.
@@ -532,8 +532,9 @@ void RidingBike::Throw(bool fromGetOff) {
 void RidingBike::OnCollisionEnter(const Collision& collision) {
     if (!bike || collision.relativeVelocity.Magnitude() <= member_->crashSpeed || bike->loseControl) return;
     if (playerControl) {
+        const nagar::PlayerControl* player = playerControl.Get();
         LoseControl();
-        ShowButton(false);
+        OfferButton(false, player);
     } else {
         bike->loseControl = true;
     }

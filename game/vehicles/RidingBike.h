@@ -110,6 +110,7 @@ public:
     float BoarderDistance() const override { return playerDistance; }
     bool busy() const override { return onTheBike || getInPos || sitsOnBike || getOffBike; }
     bool inReach() const override { return playerDistance < member_->showButtonBelow; }
+    SceneObject* EnterButton() const override { return bikeEnterButt.Get(); }
     // The ground height the walk to the side uses: the last hit below the bike, else the bike's own.
     float GroundHeight() const;
     // Where the character stands beside the bike on its chosen side.

@@ -79,5 +79,32 @@ TEST(SimBike, TheReportsFollowARideFromGettingOnToSteppingOff) {
     EXPECT_EQ(off["camera"]["controller"], "SmoothFollowClip");
 }
 
+// By touch: the RIDE button gets on, the steering pair shows once the bike obeys (the joystick
+// goes), and RIDE again gets off, giving the joystick back. A click that cannot land ends the
+// run with exit code 2.
+TEST(SimBike, TheRideButtonGetsOnAndOffAndTheSteeringPairShowsWhileRiding) {
+    const std::string on = "0.3 teleport player -241.75 0.15 -59.9 180\n1.0 click Canvas/EnteringVehicle/EnterBike\n";
+    const struct {
+        const char* what;
+        std::string script;
+        int exitCode;
+    } cases[] = {
+        {"steering riding", on + "4.0 click Canvas/Vehicle/SteerRight\n", 0},
+        {"joystick riding", on + "4.0 click Canvas/Joystick\n", 2},
+        {"joystick off again", on + "4.0 click Canvas/EnteringVehicle/EnterBike\n7.0 click Canvas/Joystick\n", 0},
+        {"steering off again",
+         on + "4.0 click Canvas/EnteringVehicle/EnterBike\n7.0 click Canvas/Vehicle/SteerLeft\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SimOutput out = RunScript(c.script, 7.5, 0.5);
+        EXPECT_EQ(out.result.exitCode, c.exitCode) << out.result.error;
+    }
+    const SimOutput out = RunScript(on, 4.0, 0.5);
+    ASSERT_FALSE(out.reports.empty());
+    EXPECT_EQ(At(out, 3.9)["player"]["ridingBike"], true);
+    EXPECT_EQ(At(out, 3.9)["player"]["vehicle"]["controlable"], true);
+}
+
 } // namespace
 } // namespace nagar::sim

@@ -5,6 +5,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/scene/Runtime.h"
@@ -184,6 +186,30 @@ TEST_F(BikeWorldScene, GettingOffAboveSeventyThrowsTheRiderIntoARagdoll) {
     EXPECT_TRUE(player->ragdollHelper->ragdolled());
     EXPECT_FALSE(bike->controlable);
     EXPECT_TRUE(bike->loseControl);
+}
+
+// Besides the two by the start, a few bikes stand at residential kerbs, upright, each with a
+// clear run of street ahead.
+TEST_F(BikeWorldScene, MoreBikesStandAtResidentialKerbsFacingOpenRoad) {
+    Seconds(1.0f);
+    PhysicsWorld& physics = scene->Service<PhysicsWorld>();
+    const Vec3 start = player->transform().position();
+    int far = 0;
+    for (BikeControl* b : scene->FindObjectsOfType<BikeControl>()) {
+        const Transform& t = b->transform();
+        if (Vec3::Distance(t.position(), start) < 30.0f) continue; // the two by the start
+        SCOPED_TRACE(b->gameObject().name());
+        ++far;
+        EXPECT_LT(b->Tilt(), 20.0f) << "stands on its wheels";
+        EXPECT_NE(b->GetComponent<RidingBike>(), nullptr);
+        Vec3 ahead = t.forward();
+        ahead.y = 0;
+        ahead = ahead.Normalized();
+        RaycastHit hit;
+        EXPECT_FALSE(physics.Raycast(t.position() + Vec3{0, 0.9f, 0} + ahead * 1.5f, ahead, &hit, 40.0f))
+            << "blocked " << hit.distance << " m ahead by " << (hit.collider ? hit.collider->gameObject().name() : "");
+    }
+    EXPECT_GE(far, 2);
 }
 
 } // namespace

@@ -131,6 +131,8 @@ void CheckTimeline(BikeRideWorld& w, const std::vector<MountRow>& rows) {
         EXPECT_EQ(w.player->handsOnHandle, r.hands);
         EXPECT_FALSE(w.player->controlable);
         EXPECT_TRUE(w.ContactsOff());
+        EXPECT_FALSE(w.scene.Service<PhysicsWorld>().GetIgnoreLayerCollision(layers::Player, layers::NoCol))
+            << "a bike switches the player's contacts with vehicles only";
     }
 }
 
@@ -415,6 +417,11 @@ TEST(RidingBike, OfABikeAndACarSideBySideOnlyOneAnswersF) {
     w.Seconds(0.5f);
     w.PlaceBeside(1.5f);
     ASSERT_TRUE(other->playerControl);
+    // Both bikes offer the same button: the one that would answer keeps it showing.
+    for (int i = 0; i < 10; ++i) {
+        w.Frames(1);
+        ASSERT_TRUE(w.ButtonShows()) << i;
+    }
     w.PressF();
     EXPECT_TRUE(w.riding->getInPos);
     EXPECT_FALSE(other->getInPos);
