@@ -81,6 +81,8 @@ RigidBody& Part(SceneObject& bone, float mass, int layer, RigidBody* parent) {
     RigidBody& body = bone.AddComponent<RigidBody>();
     body.SetMass(mass);
     body.SetKinematic(true);
+    // Animated limbs push nothing: the capsule is what bumps into the world.
+    body.SetPushesWhileKinematic(false);
     body.interpolation = RigidbodyInterpolation::Interpolate;
     // Cloth and flesh scrub speed off a tumble; the angular drag also stills the slow creep of
     // limbs resting against their joint limits, so the body comes to rest and sleeps.

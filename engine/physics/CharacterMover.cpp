@@ -281,7 +281,7 @@ uint32_t CharacterMover::Move(const Vec3& motion) {
         Record& rec = *slot.ptr->record;
         rec.placedPos = transform().position();
         rec.placedRot = transform().rotation();
-        rec.object->setWorldTransform(ToBt(rec.placedPos, rec.placedRot) * rec.offset);
+        WorldImpl::PlaceStill(*rec.object, ToBt(rec.placedPos, rec.placedRot) * rec.offset);
         if (rec.inWorld) w.world->updateSingleAabb(rec.object.get());
     }
     return flags_;

@@ -608,17 +608,33 @@ void WorldImpl::RebuildBody(Record& r) {
     AddToWorld(r);
 }
 
+void WorldImpl::PlaceStill(btCollisionObject& object, const btTransform& pose) {
+    object.setWorldTransform(pose);
+    object.setInterpolationWorldTransform(pose);
+    if (auto* rb = btRigidBody::upcast(&object)) {
+        rb->setLinearVelocity(btVector3(0, 0, 0));
+        rb->setAngularVelocity(btVector3(0, 0, 0));
+        rb->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+        rb->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    }
+}
+
 void WorldImpl::ApplyBodyFlags(Record& r) {
     RigidBody& b = *r.body;
     auto* rb = static_cast<btRigidBody*>(r.object.get());
     int flags = rb->getCollisionFlags();
     if (b.isKinematic()) {
-        rb->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (b.pushesWhileKinematic())
+            flags &= ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        else
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        rb->setCollisionFlags(flags);
         rb->setMassProps(0, btVector3(0, 0, 0));
         rb->forceActivationState(DISABLE_DEACTIVATION);
     } else {
         bool wasKinematic = flags & btCollisionObject::CF_KINEMATIC_OBJECT;
-        rb->setCollisionFlags(flags & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb->setCollisionFlags(flags & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE));
         rb->setMassProps(std::max(b.mass(), 1e-6f), r.inertia);
         rb->forceActivationState(r.neverSleep ? DISABLE_DEACTIVATION : ACTIVE_TAG);
         rb->setDeactivationTime(0);
@@ -721,7 +737,7 @@ void WorldImpl::SyncIn(float dt) {
         if (SamePose(p, q, r.placedPos, r.placedRot)) continue;
         r.placedPos = p;
         r.placedRot = q;
-        r.object->setWorldTransform(ToBt(p, q) * r.offset);
+        PlaceStill(*r.object, ToBt(p, q) * r.offset);
         if (r.inWorld) world->updateSingleAabb(r.object.get());
     }
     for (Record* rp : bodiesByDepth) {

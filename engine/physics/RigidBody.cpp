@@ -60,6 +60,12 @@ void RigidBody::SetKinematic(bool kinematic) {
     if (WorldImpl* w = slot.ptr ? WorldOf(*this) : nullptr) w->BodySettingsChanged(*this);
 }
 
+void RigidBody::SetPushesWhileKinematic(bool pushes) {
+    if (pushes == pushesWhileKinematic_) return;
+    pushesWhileKinematic_ = pushes;
+    if (WorldImpl* w = slot.ptr ? WorldOf(*this) : nullptr) w->BodySettingsChanged(*this);
+}
+
 void RigidBody::SetUseGravity(bool gravity) {
     useGravity_ = gravity;
     if (WorldImpl* w = slot.ptr ? WorldOf(*this) : nullptr) w->BodySettingsChanged(*this);

@@ -60,6 +60,12 @@ public:
     void SetMass(float kg);
     bool isKinematic() const { return isKinematic_; }
     void SetKinematic(bool kinematic);
+    // A kinematic body is a wall to dynamic ones and shoves whatever it moves into with
+    // unlimited force. Off: while kinematic it only reports its contacts and bodies pass
+    // through it (a character's animated limbs: the character's capsule is what the world
+    // bumps into, and a swinging arm must not throw a parked car about). No effect once dynamic.
+    bool pushesWhileKinematic() const { return pushesWhileKinematic_; }
+    void SetPushesWhileKinematic(bool pushes);
     bool useGravity() const { return useGravity_; }
     void SetUseGravity(bool gravity);
     uint32_t constraints() const { return constraints_; }
@@ -126,6 +132,7 @@ private:
 
     float mass_ = 1.0f;
     bool isKinematic_ = false;
+    bool pushesWhileKinematic_ = true;
     bool useGravity_ = true;
     uint32_t constraints_ = kFreezeNone;
     float ccdMotionThreshold_ = 0.0f, ccdSweptSphereRadius_ = 0.0f;

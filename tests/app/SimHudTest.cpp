@@ -64,7 +64,9 @@ TEST(SimHud, JumpButtonJumpsWhileWalking) {
 }
 
 TEST(SimHud, RunButtonRunsWhileHeldAndJumpsWhenTappedTwice) {
-    const std::string walk = "0.5 axis Vertical 1\n";
+    // 30 m back from the start, so the run ends on the open plaza short of the car at the kerb
+    // (which now stops a runner rather than being shoved along).
+    const std::string walk = "0.2 teleport player -243 0.15 -101 0\n0.5 axis Vertical 1\n";
     const SimOutput walking = RunScript(walk, 4);
     const SimOutput running = RunScript(walk + "1 touch 5 1147 293 down\n3.9 touch 5 1147 293 up\n", 4);
     ASSERT_EQ(running.result.exitCode, 0) << running.result.error;

@@ -252,6 +252,43 @@ TEST_F(WorldScene, ParkedBikesAndCarsStayPutAndUpright) {
     }
 }
 
+// A player who walks into the parked street bike, and then into the sedan's flank, is stopped
+// and moves neither (a walker used to push the bike through the car's side and lift the car).
+TEST_F(WorldScene, WalkingIntoTheParkedBikeAndCarMovesNeither) {
+    Seconds(2.0f); // settle on the springs
+    Scene& scene = *rt.activeScene();
+    BikeControl* bike = nullptr;
+    for (BikeControl* b : scene.FindObjectsOfType<BikeControl>())
+        if (!bike && b->gameObject().name() == "BikeStreet") bike = b;
+    CarControl* car = nullptr;
+    for (CarControl* c : scene.FindObjectsOfType<CarControl>())
+        if (!car && c->gameObject().name() == "CarSedan") car = c;
+    ASSERT_TRUE(bike && car);
+    auto tiltOf = [](const Transform& t) { return Vec3::Angle(t.up(), Vec3::Up()); };
+    const Vec3 bikeAt = bike->transform().position(), carAt = car->transform().position();
+    const float bikeTilt = tiltOf(bike->transform()), carTilt = tiltOf(car->transform());
+    // From the road side, backing into the bike (the camera faces north; the bike lies across
+    // the way south).
+    const Vec3 start = player->transform().position();
+    player->transform().SetPosition(bikeAt + Vec3{0.2f, 0.2f, 3.0f});
+    Seconds(0.5f);
+    script.SetKey(Key::S, true);
+    Seconds(3.0f);
+    script.SetKey(Key::S, false);
+    EXPECT_GT(player->transform().position().z, bikeAt.z) << "the bike stops the walker";
+    EXPECT_LT(Vec3::Distance(bike->transform().position(), bikeAt), 0.1f);
+    EXPECT_NEAR(tiltOf(bike->transform()), bikeTilt, 2.0f);
+    // From the start, straight into the sedan's flank.
+    player->transform().SetPosition(start);
+    Seconds(0.5f);
+    script.SetKey(Key::W, true);
+    Seconds(4.0f);
+    script.SetKey(Key::W, false);
+    EXPECT_LT(Vec3::Distance(car->transform().position(), carAt), 0.05f);
+    EXPECT_NEAR(tiltOf(car->transform()), carTilt, 1.0f);
+    EXPECT_LT(Vec3::Distance(bike->transform().position(), bikeAt), 0.1f);
+}
+
 // Seated in each of the player's cars, the driver fits: the head under the roof, the elbows
 // inside the cabin, the knees under the bonnet line and the feet down in the footwell (the
 // probe that stands feet on the ground must not stand them on the car's roof).

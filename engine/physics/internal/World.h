@@ -202,6 +202,12 @@ struct WorldImpl final : Transform::MoveWatcher {
 
     // Brings records up to date with the components (cheap when nothing changed).
     void Sync();
+    // Puts a record that follows its transform (static collider, trigger, mover's proxy) at
+    // `pose` as standing there: Bullet reads a kinematic object's velocity from how far it
+    // moved since the last step, and a mover's proxy moved so would shove every body it
+    // touches at walking (or teleport) speed with unlimited force. The mover stops at what it
+    // meets; bodies that run into it still meet a wall.
+    static void PlaceStill(btCollisionObject& object, const btTransform& pose);
     void FlushTopology();
     void AssignCollider(ColliderSlot& slot);
     Record* NewRecord(RecordKind kind);

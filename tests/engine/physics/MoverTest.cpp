@@ -151,6 +151,61 @@ TEST_F(MoverTest, CharacterAndCarDoNotPassThroughEachOther) {
     EXPECT_NEAR(m.transform().position().z, 0.0f, 0.5f);
 }
 
+// The character is stopped by a body it walks into, and does not shove it: a walker used to push
+// a parked motorbike aside and tip it, or lift a car's side, with unlimited force. A teleport
+// next to a body does not fling it either.
+TEST_F(MoverTest, WalkingIntoABodyShovesNothing) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+        float mass;
+    } cases[] = {{"Crate", {0.6f, 0.6f, 0.6f}, 20}, {"Bike", {2, 0.4f, 0.3f}, 440}, {"Car", {4, 1.4f, 2}, 1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene = &runtime.CreateScene(std::string("Walk into ") + c.name);
+        Ground();
+        SceneObject& body = Box(c.name, {0, c.size.y * 0.5f + 0.3f, 2 + c.size.z * 0.5f}, c.size, c.mass);
+        Simulate(1.0f); // settled
+        const Vec3 at = body.transform().position();
+        CharacterMover& m = Character({0, 0, 0});
+        Walk(m, {0, 0, 3}, 2.0f);
+        EXPECT_LT(m.transform().position().z, 2.0f - 0.35f) << "the walker is stopped";
+        EXPECT_LT(Vec3::Distance(body.transform().position(), at), 0.05f) << "and moves nothing";
+        // Put down right against it, and walking on along it.
+        m.transform().SetPosition({0, 0, 2 - 0.42f});
+        Walk(m, {1, 0, 1}, 1.0f);
+        EXPECT_LT(Vec3::Distance(body.transform().position(), at), 0.05f);
+    }
+}
+
+// A kinematic body that pushes nothing passes through a dynamic one, which stays where it was,
+// and the contact is still reported; one that pushes shoves it.
+TEST_F(MoverTest, AKinematicBodyThatPushesNothingStillReportsItsContacts) {
+    for (bool pushes : {true, false}) {
+        SCOPED_TRACE(pushes ? "pushes" : "pushes nothing");
+        scene = &runtime.CreateScene(pushes ? "Pushes" : "Pushes nothing");
+        Ground();
+        SceneObject& crate = Box("Crate", {0, 0.3f, 2}, {0.6f, 0.6f, 0.6f}, 20);
+        Simulate(1.0f);
+        const Vec3 at = crate.transform().position();
+        SceneObject& arm = Box("Arm", {0, 0.3f, 0}, {0.2f, 0.2f, 0.6f}, 5);
+        RigidBody& rb = *arm.GetComponent<RigidBody>();
+        rb.SetKinematic(true);
+        rb.SetPushesWhileKinematic(pushes);
+        Listener& heard = crate.AddComponent<Listener>();
+        for (int i = 0; i < 50; ++i) {
+            arm.transform().SetPosition({0, 0.3f, 0.08f * float(i)});
+            scene->Step(0.02f);
+        }
+        const float moved = Vec3::Distance(crate.transform().position(), at);
+        if (pushes)
+            EXPECT_GT(moved, 0.3f);
+        else
+            EXPECT_LT(moved, 0.01f);
+        EXPECT_FALSE(heard.collisions.empty()) << "the crate heard the arm";
+    }
+}
+
 TEST_F(MoverTest, VelocityAndWritableShape) {
     Ground();
     CharacterMover& m = Character({0, 0, 0});
