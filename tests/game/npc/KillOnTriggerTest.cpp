@@ -1,6 +1,8 @@
 // The knock-down volume with the shipped player and pedestrian templates on a walkable plaza.
 
 #include "game/npc/KillOnTrigger.h"
+
+#include "NpcFixture.h"
 #include "content/fixtures/PhysicsFixtures.h"
 #include "content/npc/Pedestrian.h"
 #include "content/player/Player.h"
@@ -26,25 +28,13 @@
 namespace nagar::testing {
 namespace {
 
-constexpr float kStep = 1.0f / 50.0f;
 
-struct VolumeWorld {
-    Runtime rt;
+struct VolumeWorld : NpcGround {
     Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
-    Scene& scene = rt.CreateScene("KillOnTriggerFixture");
     LogCapture quiet; // the pedestrians chat in the log
 
-    VolumeWorld() {
-        RegisterPedestrians(rt);
-        RegisterPlayer(rt);
-        MakeFlatGround(scene);
-        NavMesh& nav = scene.Service<NavMesh>();
-        nav.AddBox({0, -0.05f, 0}, {60, 0.1f, 60}, Quat::Identity(), true);
-        nav.Build();
-    }
-    VolumeWorld(const VolumeWorld&) = delete;
-    VolumeWorld& operator=(const VolumeWorld&) = delete;
+    VolumeWorld() : NpcGround("KillOnTriggerFixture") {}
 
     KillOnTrigger& Volume(const Vec3& at, const Vec3& size, bool onlyNpc) {
         SceneObject& o = scene.CreateObject("FallVolume");
@@ -58,12 +48,6 @@ struct VolumeWorld {
         k.onlyNpc = onlyNpc;
         return k;
     }
-    PlayerControl& Player(const Vec3& at) {
-        return *scene.Spawn("Player", at, Quat::Identity())->GetComponent<PlayerControl>();
-    }
-    RiduvoNPC& Pedestrian(const Vec3& at) {
-        return *scene.Spawn("Pedestrian", at, Quat::Identity())->GetComponent<RiduvoNPC>();
-    }
     // Tagged as a pedestrian but without the pedestrian's code: a patrol dummy, a prop.
     SceneObject& Dummy(const Vec3& at) {
         SceneObject& o = scene.CreateObject("Dummy");
@@ -72,17 +56,6 @@ struct VolumeWorld {
         o.AddComponent<BoxCollider>().SetSize({0.5f, 1.8f, 0.5f});
         o.AddComponent<RigidBody>().SetKinematic(true);
         return o;
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) scene.Step(kStep);
-    }
-    void Seconds(float s) { Frames(int(std::lround(s / kStep))); }
-    template <class F> bool Until(F done, float limit) {
-        for (int i = 0, n = int(limit / kStep); i < n; ++i) {
-            if (done()) return true;
-            scene.Step(kStep);
-        }
-        return done();
     }
 };
 

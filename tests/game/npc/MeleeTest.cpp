@@ -1,6 +1,8 @@
 // The player's fists against the shipped pedestrian, with the real player template and its
 // controller: the swings reach, land and knock out at the distances the fight draws them to.
 
+#include "NpcFixture.h"
+
 #include "content/fixtures/PhysicsFixtures.h"
 #include "content/npc/Pedestrian.h"
 #include "content/player/Player.h"
@@ -22,32 +24,12 @@
 namespace nagar::testing {
 namespace {
 
-constexpr float kStep = 1.0f / 50.0f;
 
-struct Ring {
-    Runtime rt;
+struct Ring : NpcGround {
     Input& input = rt.AddService<Input>(&rt, GameControls());
     ScriptedInput& script = input.AddDevice<ScriptedInput>(input);
-    Scene& scene = rt.CreateScene("MeleeFixture");
 
-    Ring() {
-        rt.events().SetEnabled(true);
-        RegisterPedestrians(rt);
-        RegisterPlayer(rt);
-        MakeFlatGround(scene);
-        NavMesh& nav = scene.Service<NavMesh>();
-        nav.AddBox({0, -0.05f, 0}, {60, 0.1f, 60}, Quat::Identity(), true);
-        nav.Build();
-    }
-    PlayerControl& Player(const Vec3& at, float yaw = 0) {
-        return *scene.Spawn("Player", at, Quat::Euler(0, yaw, 0))->GetComponent<PlayerControl>();
-    }
-    RiduvoNPC& Pedestrian(const Vec3& at, float yaw = 0) {
-        return *scene.Spawn("Pedestrian", at, Quat::Euler(0, yaw, 0))->GetComponent<RiduvoNPC>();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) scene.Step(kStep);
-    }
+    Ring() : NpcGround("MeleeFixture") { rt.events().SetEnabled(true); }
 };
 
 // Each swing's striking bone against the pedestrian, the action layer held in each swing in

@@ -1,6 +1,8 @@
 // The pedestrian on a walkable plaza: the shipped template, the real player template where a
 // fight needs one, stepped frame by frame.
 
+#include "NpcFixture.h"
+
 #include "content/npc/Pedestrian.h"
 #include "content/fixtures/PhysicsFixtures.h"
 #include "content/player/Player.h"
@@ -36,47 +38,18 @@
 namespace nagar::testing {
 namespace {
 
-constexpr float kStep = 1.0f / 50.0f; // one physics step a frame
+constexpr float kStep = kNpcStep;
 
-struct PlazaWorld {
-    Runtime rt;
-    Scene& scene = rt.CreateScene("PedestrianFixture");
+struct PlazaWorld : NpcGround {
     NavMesh& nav = scene.Service<NavMesh>();
     std::vector<std::string> log;
     LogSink previousSink;
 
-    PlazaWorld() {
+    PlazaWorld() : NpcGround("PedestrianFixture") {
         previousSink = SetLogSink([this](LogLevel, std::string_view line) { log.emplace_back(line); });
-        RegisterPedestrians(rt);
-        RegisterPlayer(rt);
-        MakeFlatGround(scene);
-        nav.AddBox({0, -0.05f, 0}, {60, 0.1f, 60}, Quat::Identity(), true);
-        nav.Build();
     }
     ~PlazaWorld() { SetLogSink(previousSink); }
-    PlazaWorld(const PlazaWorld&) = delete;
-    PlazaWorld& operator=(const PlazaWorld&) = delete;
 
-    RiduvoNPC& Pedestrian(const Vec3& at = {}, float yaw = 0) {
-        SceneObject* o = scene.Spawn("Pedestrian", at, Quat::Euler(0, yaw, 0));
-        return *o->GetComponent<RiduvoNPC>();
-    }
-    PlayerControl& Player(const Vec3& at, float yaw = 0) {
-        SceneObject* o = scene.Spawn("Player", at, Quat::Euler(0, yaw, 0));
-        return *o->GetComponent<PlayerControl>();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) scene.Step(kStep);
-    }
-    void Seconds(float s) { Frames(int(std::lround(s / kStep))); }
-    // Steps until `done` holds or `limit` seconds pass; false on the time out.
-    template <class F> bool Until(F done, float limit) {
-        for (int i = 0, n = int(limit / kStep); i < n; ++i) {
-            if (done()) return true;
-            scene.Step(kStep);
-        }
-        return done();
-    }
     bool LayersIgnored() {
         return scene.Service<PhysicsWorld>().GetIgnoreLayerCollision(layers::Player, layers::OtherRagdoll);
     }
