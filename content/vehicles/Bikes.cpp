@@ -208,7 +208,7 @@ BikeControl* BuildBike(SceneObject& root, const BikeKind& kind) {
     }
 
     // Handlebars: two halves turning about the head of the fork, each with its grip.
-    const Vec3 head{0, kind.frameHeight + f.y * 0.5f + 0.35f, hz - 0.25f};
+    const Vec3 head{0, kind.frameHeight + f.y * 0.5f + 0.35f, hz - 0.45f};
     const char* halfNames[2] = {"HandleLeft", "HandleRight"};
     const char* gripNames[2] = {"GripLeft", "GripRight"};
     Ref<Transform> grips[2];
@@ -216,7 +216,7 @@ BikeControl* BuildBike(SceneObject& root, const BikeKind& kind) {
         const float side = i == 0 ? -1.0f : 1.0f;
         SceneObject& half = Part(root, halfNames[i], head);
         Part(half, "Bar", {side * 0.17f, 0, 0}, look->bar, look->dark);
-        SceneObject& grip = Part(half, gripNames[i], {side * 0.36f, 0, 0}, look->grip, look->dark);
+        SceneObject& grip = Part(half, gripNames[i], {side * 0.31f, 0, 0}, look->grip, look->dark);
         grip.transform().SetLocalRotation(Quat::AngleAxis(90.0f, Vec3::Forward()));
         grips[i] = Ref<Transform>(grip.transform());
         bike.handel.push_back(Ref<Transform>(half.transform()));

@@ -122,6 +122,24 @@ TEST_F(BikeWorldScene, WalkToTheBikeRideOffLeanThroughATurnStopPutTheHelmetOnAnd
     const float frontKmh = front.radius * 2.0f * 3.14159265f * front.rpm() * 60.0f / 1000.0f;
     EXPECT_NEAR(frontKmh, bike->currentSpeed, bike->currentSpeed * 0.1f);
     EXPECT_TRUE(player->legsOnIK) << "feet on the pegs";
+    // Both grips are within the arms' reach from the saddle (they stood about 0.2 m beyond it, so
+    // the hands never got there and the arms reached out wide).
+    ASSERT_GE(player->handBikePos.size(), 2u);
+    const Animator& body = *player->_animator;
+    const struct {
+        HumanBodyBones shoulder, elbow, hand;
+    } arms[2] = {{HumanBodyBones::LeftUpperArm, HumanBodyBones::LeftLowerArm, HumanBodyBones::LeftHand},
+                 {HumanBodyBones::RightUpperArm, HumanBodyBones::RightLowerArm, HumanBodyBones::RightHand}};
+    for (int side = 0; side < 2; ++side) {
+        const Transform* shoulder = body.GetBoneTransform(arms[side].shoulder);
+        const Transform* elbow = body.GetBoneTransform(arms[side].elbow);
+        const Transform* hand = body.GetBoneTransform(arms[side].hand);
+        ASSERT_TRUE(shoulder && elbow && hand && player->handBikePos[size_t(side)]);
+        const float reach = Vec3::Distance(shoulder->position(), elbow->position()) +
+                            Vec3::Distance(elbow->position(), hand->position());
+        EXPECT_LT(Vec3::Distance(shoulder->position(), player->handBikePos[size_t(side)]->position()), reach)
+            << (side == 0 ? "left" : "right") << " grip";
+    }
 
     // A left turn: the bike rolls to the left, the rider leans with it, feet on the pegs.
     const float yawBefore = bikeRoot->transform().eulerAngles().y;
