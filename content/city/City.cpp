@@ -42,7 +42,7 @@ struct CityBuild {
     std::shared_ptr<CityLayout> layout;
     CityParams params;
     uint64_t seed = 0;
-    bool seedFromScene = false;
+    std::function<uint64_t(Scene&)> seedOf; // when set, asked for the seed by the first slice
     Shapes shapes;
     SceneObject* root = nullptr;
 };
@@ -424,7 +424,7 @@ SceneObject& WaterBody(CityBuild& cb, Scene& scene, const char* name, const Grou
 }
 
 void BuildGround(CityBuild& cb, Scene& scene) {
-    if (cb.seedFromScene) cb.seed = (uint64_t(scene.random().NextU32()) << 32) | scene.random().NextU32();
+    if (cb.seedOf) cb.seed = cb.seedOf(scene);
     cb.layout = std::make_shared<CityLayout>(GenerateCityLayout(cb.seed, cb.params));
     const CityLayout& city = *cb.layout;
     CityInfo& info = *cb.info;
@@ -531,8 +531,20 @@ void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info, uint64_t s
 void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info) {
     auto cb = std::make_shared<CityBuild>();
     cb->info = info ? std::move(info) : std::make_shared<CityInfo>();
-    cb->seedFromScene = true;
+    cb->seedOf = DrawCitySeed;
     AddSlices(build, cb);
+}
+
+void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info, std::function<uint64_t(Scene&)> seedOf) {
+    auto cb = std::make_shared<CityBuild>();
+    cb->info = info ? std::move(info) : std::make_shared<CityInfo>();
+    cb->seedOf = seedOf ? std::move(seedOf) : DrawCitySeed;
+    AddSlices(build, cb);
+}
+
+uint64_t DrawCitySeed(Scene& scene) {
+    const uint64_t high = scene.random().NextU32();
+    return (high << 32) | scene.random().NextU32();
 }
 
 void SetupCityLook(Scene& scene) {

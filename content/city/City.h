@@ -12,6 +12,7 @@
 #include "CityPalette.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +50,10 @@ void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info, uint64_t s
                    const CityParams& params = {});
 // The same with the seed drawn from the scene's random stream when the first slice runs.
 void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info);
+// The same with the seed `seedOf` gives when the first slice runs.
+void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info, std::function<uint64_t(Scene&)> seedOf);
+// A city seed drawn from the scene's random stream, as the scene-seeded slices draw it.
+uint64_t DrawCitySeed(Scene& scene);
 
 // The sunny-day look: gradient sky, three-colour ambient light, light fog toward the draw
 // distance, and a "Sun" directional light with soft shadows.

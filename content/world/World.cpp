@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -250,20 +251,66 @@ NavMeshBuildSettings WalkwaySettings() {
     return s;
 }
 
-} // namespace
+// The world's city: drawn from the first load's random stream, then kept by the runtime, so
+// the respawn restarts the same city (on the same walkways, reused rather than built again).
+uint64_t WorldCitySeed(Scene& scene) {
+    const uint64_t drawn = DrawCitySeed(scene);
+    return *scene.runtime().assets().Get("World.CitySeed", 0, [drawn] { return drawn; });
+}
 
-void PlanWorld(SceneBuild& build) {
+// The walkways' mesh follows from the city's plan and the build settings alone (no scene
+// colliders feed it), so those are its key.
+uint64_t WalkwaysKey(const CityLayout& layout, const NavMeshBuildSettings& s) {
+    const CityParams& p = layout.params;
+    const uint64_t shape = AssetCache::SeedOf(
+        {float(p.blocks), p.blockSize, p.avenueWidth, p.streetWidth, float(p.avenueEvery), p.pavementWidth,
+         p.kerbHeight, p.promenadeWidth, p.landBeyond, s.agentRadius, s.agentHeight, s.agentMaxClimb,
+         s.agentMaxSlope, s.cellSize, s.cellHeight, float(s.tileSize), s.minRegionSize});
+    return shape ^ (layout.seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull);
+}
+
+constexpr const char* kWalkwaysMesh = "NavMesh.Walkways";
+
+// The walkways' mesh: made from the runtime's kept tiles when this city had them built before
+// (the respawn), else built over the navigation slices and kept once complete.
+void AddWalkwaySlices(SceneBuild& build, std::shared_ptr<CityInfo> city) {
+    const NavMeshBuildSettings settings = WalkwaySettings();
+    auto reused = std::make_shared<bool>(false);
+    build.Add("walkways", [city, reused, settings](Scene& scene) {
+        if (!city->layout) return;
+        NavMesh& nav = scene.Service<NavMesh>();
+        const uint64_t key = WalkwaysKey(*city->layout, settings);
+        if (auto kept = scene.runtime().assets().Find<NavMeshData>(kWalkwaysMesh, key)) {
+            *reused = nav.Load(*kept);
+            if (*reused) return;
+        }
+        AddCityWalkways(nav, *city->layout);
+    });
+    SceneBuild navigation;
+    NavMesh::AddBuildSlices(navigation, 8, settings);
+    for (const SceneBuild::Slice& slice : navigation.slices()) {
+        const bool last = &slice == &navigation.slices().back();
+        build.Add(slice.label, [city, reused, settings, run = slice.run, last](Scene& scene) {
+            if (*reused) return;
+            run(scene);
+            NavMesh& nav = scene.Service<NavMesh>();
+            if (!last || !city->layout || !nav.built()) return;
+            std::shared_ptr<const NavMeshData> data = nav.data();
+            scene.runtime().assets().Get(kWalkwaysMesh, WalkwaysKey(*city->layout, settings),
+                                         [&data] { return data; });
+        });
+    }
+}
+
+void PlanWorldOn(SceneBuild& build, std::function<uint64_t(Scene&)> citySeed) {
     auto city = std::make_shared<CityInfo>();
-    AddCitySlices(build, city);
+    AddCitySlices(build, city, std::move(citySeed));
     build.Add("look", [](Scene& scene) { SetupCityLook(scene); });
     build.Add("fall patch", [city](Scene& scene) { PlaceFallPatch(scene, *city); });
     build.Add("fire barrel", [city](Scene& scene) { PlaceFireBarrel(scene, *city); });
     build.Add("cars", [city](Scene& scene) { PlaceCars(scene, *city); });
     build.Add("bikes", [city](Scene& scene) { PlaceBikes(scene, *city->layout); });
-    build.Add("walkways", [city](Scene& scene) {
-        if (city->layout) AddCityWalkways(scene.Service<NavMesh>(), *city->layout);
-    });
-    NavMesh::AddBuildSlices(build, 8, WalkwaySettings());
+    AddWalkwaySlices(build, city);
     build.Add("player", [city](Scene& scene) {
         NavMesh& nav = scene.Service<NavMesh>();
         // Destinations off the walkways (a wander ray that lands on the road or a lawn) go to
@@ -277,11 +324,19 @@ void PlanWorld(SceneBuild& build) {
               [city](Scene& scene) { PlacePedestrians(scene, *city, PedestrianSpots(*city)); });
 }
 
+} // namespace
+
+void PlanWorld(SceneBuild& build) { PlanWorldOn(build, WorldCitySeed); }
+
+void PlanWorld(SceneBuild& build, uint64_t citySeed) {
+    PlanWorldOn(build, [citySeed](Scene&) { return citySeed; });
+}
+
 void RegisterWorld(Runtime& runtime) {
     RegisterPlayer(runtime);
     RegisterBikeTemplates(runtime);
     RegisterPedestrians(runtime);
-    runtime.scenes().Register({"World", 2, PlanWorld});
+    runtime.scenes().Register({"World", 2, [](SceneBuild& build) { PlanWorld(build); }});
 }
 
 } // namespace nagar

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace nagar {
@@ -42,6 +44,30 @@ struct TileScratch {
     }
 };
 
+// Whether `bytes` hold a whole tile: Detour checks the header's magic and version, then trusts
+// its counts to lay out the sections after it.
+bool TileBytesFit(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() < sizeof(dtMeshHeader) || bytes.size() > size_t(std::numeric_limits<int>::max()))
+        return false;
+    dtMeshHeader h;
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
+    const int counts[] = {h.vertCount,      h.polyCount,       h.maxLinkCount, h.detailMeshCount,
+                          h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
+    for (int c : counts)
+        if (c < 0) return false;
+    auto align4 = [](uint64_t n) { return (n + 3) & ~uint64_t(3); };
+    const uint64_t need = align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * uint64_t(h.vertCount)) +
+                          align4(sizeof(dtPoly) * uint64_t(h.polyCount)) +
+                          align4(sizeof(dtLink) * uint64_t(h.maxLinkCount)) +
+                          align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount)) +
+                          align4(sizeof(float) * 3 * uint64_t(h.detailVertCount)) +
+                          align4(4 * uint64_t(h.detailTriCount)) +
+                          align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount)) +
+                          align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount));
+    return need <= bytes.size();
+}
+
 int BitsFor(unsigned v) {
     int bits = 0;
     while ((1u << bits) < v) ++bits;
@@ -54,7 +80,7 @@ int BitsFor(unsigned v) {
 NavMesh::Impl::Impl() : filter(std::make_unique<dtQueryFilter>()) {}
 NavMesh::Impl::~Impl() = default;
 
-bool NavMesh::Impl::Plan(const NavMeshBuildSettings& s) {
+void NavMesh::Impl::Reset() {
     crowd.reset();
     query.reset();
     mesh.reset();
@@ -64,6 +90,10 @@ bool NavMesh::Impl::Plan(const NavMeshBuildSettings& s) {
     verts.clear();
     tris.clear();
     areas.clear();
+}
+
+bool NavMesh::Impl::Plan(const NavMeshBuildSettings& s) {
+    Reset();
 
     const nav::Geometry& g = geometry;
     verts.reserve(g.vertices.size() * 3);
@@ -290,6 +320,68 @@ bool NavMesh::Impl::BuildNextTile(const NavMeshBuildSettings& s) {
     ++tilesBuilt;
     polygons += w.pmesh->npolys;
     return nextTile < tilesTotal;
+}
+
+std::shared_ptr<NavMeshData> NavMesh::Impl::Save(const NavMeshBuildSettings& s) const {
+    if (!mesh) return nullptr;
+    auto out = std::make_shared<NavMeshData>();
+    const dtNavMeshParams& params = *mesh->getParams();
+    out->settings = s;
+    std::copy(params.orig, params.orig + 3, out->origin);
+    out->tileWidth = params.tileWidth;
+    out->tileHeight = params.tileHeight;
+    out->maxTiles = params.maxTiles;
+    out->maxPolys = params.maxPolys;
+    // The tiles' bytes as they were added: Detour rebuilds a tile's links whenever it is added.
+    const dtNavMesh& m = *mesh;
+    for (int i = 0; i < m.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = m.getTile(i);
+        if (!tile || !tile->header || !tile->data || tile->dataSize <= 0) continue;
+        out->tiles.push_back({uint64_t(m.getTileRef(tile)),
+                              std::vector<unsigned char>(tile->data, tile->data + tile->dataSize)});
+    }
+    return out;
+}
+
+bool NavMesh::Impl::Load(const NavMeshData& d) {
+    Reset();
+    auto fail = [&](const std::string& why) {
+        LogError("NavMesh: the saved mesh cannot be loaded: " + why);
+        Reset();
+        return false;
+    };
+    if (d.tiles.empty()) return fail("it has no tiles");
+    if (d.maxTiles <= 0 || d.maxPolys <= 0 || !(d.tileWidth > 0) || !(d.tileHeight > 0) ||
+        !std::isfinite(d.origin[0]) || !std::isfinite(d.origin[1]) || !std::isfinite(d.origin[2]))
+        return fail("its layout is out of range");
+    dtNavMeshParams params{};
+    std::copy(d.origin, d.origin + 3, params.orig);
+    params.tileWidth = d.tileWidth;
+    params.tileHeight = d.tileHeight;
+    params.maxTiles = d.maxTiles;
+    params.maxPolys = d.maxPolys;
+    mesh.reset(dtAllocNavMesh());
+    query.reset(dtAllocNavMeshQuery());
+    if (!mesh || dtStatusFailed(mesh->init(&params)) || !query ||
+        dtStatusFailed(query->init(mesh.get(), 4096)))
+        return fail("the mesh could not be set up");
+    for (const NavMeshData::Tile& t : d.tiles) {
+        if (!nav::TileBytesFit(t.bytes)) return fail("a tile is cut short or not a tile");
+        // Each mesh gets its own copy, which it frees: Detour writes its links into the bytes.
+        auto* bytes = static_cast<unsigned char*>(dtAlloc(t.bytes.size(), DT_ALLOC_PERM));
+        if (!bytes) return fail("out of memory");
+        std::memcpy(bytes, t.bytes.data(), t.bytes.size());
+        if (dtStatusFailed(
+                mesh->addTile(bytes, int(t.bytes.size()), DT_TILE_FREE_DATA, dtTileRef(t.ref), nullptr))) {
+            dtFree(bytes);
+            return fail("a tile was refused (wrong format, or a place taken twice)");
+        }
+        ++tilesBuilt;
+    }
+    for (int i = 0; i < mesh->getMaxTiles(); ++i)
+        if (const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(i); tile && tile->header)
+            polygons += tile->header->polyCount;
+    return true;
 }
 
 bool NavMesh::Impl::NearestPoint(const Vec3& p, const Vec3& ext, uint64_t* ref, Vec3& out) const {

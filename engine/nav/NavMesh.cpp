@@ -192,6 +192,7 @@ bool NavMesh::BeginBuild(const NavMeshBuildSettings& s) {
     if (!im.Plan(settings_)) return false;
     ApplyCrowdSettings();
     building_ = true;
+    ++buildCount_;
     return true;
 }
 
@@ -226,6 +227,20 @@ void NavMesh::AddBuildSlices(SceneBuild& build, int sliceCount, NavMeshBuildSett
                       int left = nav.impl().tilesTotal - nav.impl().nextTile;
                       nav.BuildStep(std::max(1, (left + (sliceCount - i) - 1) / (sliceCount - i)));
                   });
+}
+
+std::shared_ptr<const NavMeshData> NavMesh::data() const {
+    if (!built()) return nullptr;
+    return impl_->Save(settings_);
+}
+
+bool NavMesh::Load(const NavMeshData& data) {
+    building_ = false;
+    for (NavAgent* a : agents_) impl_->RemoveFromCrowd(*a);
+    const bool ok = impl_->Load(data);
+    if (ok) settings_ = data.settings;
+    ApplyCrowdSettings();
+    return ok;
 }
 
 float NavMesh::buildProgress() const {

@@ -4,7 +4,9 @@
 // Geometry: objects carrying a NavMeshSource (their colliders: walkable surfaces or obstacles)
 // plus whatever the caller adds with AddBox / AddTriangles. The mesh is built in square tiles,
 // so a scene load can spread the work: BeginBuild, then BuildSteps until done (or AddBuildSlices
-// to a SceneBuild, or Build for everything at once).
+// to a SceneBuild, or Build for everything at once). A built mesh hands out its tiles (data()),
+// and another mesh is made from them with Load and no building: a scene that loads again keeps
+// them in the runtime's AssetCache rather than building the same mesh twice.
 //
 // Agents: every enabled NavAgent joins one crowd. The crowd runs in the Animate slot, before the
 // animators (so a locomotion blend reads this frame's velocity) and after the frame tick (so a
@@ -38,6 +40,20 @@ struct NavMeshBuildSettings {
     float cellHeight = 0.1f;     // vertical resolution
     int tileSize = 160;          // cells per tile side (48 m at the default cell size)
     float minRegionSize = 2.0f;  // metres: smaller isolated patches are dropped
+};
+
+// A built mesh's tiles as Detour encodes them, with what is needed to lay them out again. Plain
+// bytes: a copy outlives the mesh it came from, and any number of meshes can be made from it.
+struct NavMeshData {
+    NavMeshBuildSettings settings;
+    float origin[3] = {};
+    float tileWidth = 0, tileHeight = 0;
+    int maxTiles = 0, maxPolys = 0;
+    struct Tile {
+        uint64_t ref = 0; // the tile's reference, kept so polygon references stay the same
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Tile> tiles;
 };
 
 struct NavMeshHit {
@@ -89,6 +105,14 @@ public:
     int tileCount() const;
     int polygonCount() const;
     const NavMeshBuildSettings& buildSettings() const { return settings_; }
+    // Builds started by this mesh (BeginBuild that got going); a mesh made by Load has none.
+    int buildCount() const { return buildCount_; }
+
+    // A copy of the built tiles; null while building or when nothing is built.
+    std::shared_ptr<const NavMeshData> data() const;
+    // Replaces the mesh with one made from `data` (copied: the mesh owns its own), as it was when
+    // built, crowd included. False (with a log line, and no mesh) when the data does not fit.
+    bool Load(const NavMeshData& data);
 
     // --- queries ----------------------------------------------------------------------------
     // The nearest point of the mesh to `point` within `maxDistance`; false beyond it.
@@ -123,6 +147,7 @@ private:
     std::unique_ptr<Impl> impl_;
     NavMeshBuildSettings settings_;
     bool building_ = false;
+    int buildCount_ = 0;
     std::vector<NavAgent*> agents_;
     Ref<SceneObject> focusObject_;
     Vec3 focusPoint_;

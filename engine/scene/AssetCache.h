@@ -25,6 +25,10 @@ public:
     // as it is, or a value, which is kept as a shared_ptr to const.
     template <class Make> auto Get(std::string_view kind, uint64_t seed, Make&& make);
 
+    // The `kind` content for `seed` if it has been made (as a T or a shared_ptr to one), or null:
+    // for content made over several load slices, kept with Get once it is complete.
+    template <class T> std::shared_ptr<const T> Find(std::string_view kind, uint64_t seed) const;
+
     // A seed from the numbers a piece of content is made from (exact bits: equal inputs, equal seed).
     static uint64_t SeedOf(std::initializer_list<float> values);
 
@@ -56,6 +60,12 @@ template <class Make> auto AssetCache::Get(std::string_view kind, uint64_t seed,
     // The type is part of the key, so the cast cannot be to anything else. Content kept as
     // non-const (meshes, clips) goes to components that take it that way; it is not edited.
     return std::const_pointer_cast<T>(std::static_pointer_cast<const T>(it->second));
+}
+
+template <class T> std::shared_ptr<const T> AssetCache::Find(std::string_view kind, uint64_t seed) const {
+    auto it = entries_.find(Key{std::type_index(typeid(T)), std::string(kind), seed});
+    if (it == entries_.end()) return nullptr;
+    return std::static_pointer_cast<const T>(it->second);
 }
 
 inline uint64_t AssetCache::SeedOf(std::initializer_list<float> values) {

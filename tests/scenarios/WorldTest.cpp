@@ -1,10 +1,12 @@
 // The world scene end to end: the city builds, the player stands on it, walks, runs and jumps
 // under scripted input, and the follow camera keeps behind.
 #include "content/Content.h"
+#include "content/world/World.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/physics/CharacterMover.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -378,6 +380,68 @@ TEST_F(WorldScene, CopiesAndTheRespawnShareGeneratedContentButNotMaterials) {
     EXPECT_EQ(third.controller, first.controller);
     ASSERT_TRUE(third.face);
     EXPECT_EQ(third.face->mesh, faceMesh);
+}
+
+TEST_F(WorldScene, TheRespawnRestartsTheSameCityOnItsKeptWalkwaysAndAnotherCityBuildsItsOwn) {
+    struct Walkways {
+        int builds, tiles, polygons, agents;
+        Vec3 start;
+        std::vector<NavMeshHit> samples;
+    };
+    auto look = [this] {
+        Scene& scene = *rt.activeScene();
+        NavMesh& nav = scene.Service<NavMesh>();
+        EXPECT_TRUE(nav.built());
+        Walkways w{nav.buildCount(), nav.tileCount(), nav.polygonCount(), nav.registeredAgentCount(),
+                   scene.FindWithTag(tags::Player)->transform().position(), {}};
+        for (const Vec3& off : {Vec3{0, 0, 0}, Vec3{14, 0, -3}, Vec3{-40, 0, 25}, Vec3{120, 0, 80}}) {
+            NavMeshHit hit;
+            nav.SamplePosition(w.start + off, 6, &hit);
+            w.samples.push_back(hit);
+        }
+        return w;
+    };
+    auto load = [this](auto scene) {
+        EXPECT_TRUE(rt.LoadScene(scene));
+        rt.Step(1.0f / 60.0f);
+        Seconds(1);
+    };
+    Seconds(1);
+    const Walkways first = look();
+    EXPECT_EQ(first.builds, 1);
+    EXPECT_GT(first.agents, 0);
+    EXPECT_GT(rt.activeScene()->Service<NavMesh>().activeAgentCount(), 0);
+    auto same = [](const Walkways& a, const Walkways& b) {
+        EXPECT_EQ(a.tiles, b.tiles);
+        EXPECT_EQ(a.polygons, b.polygons);
+        EXPECT_EQ(a.agents, b.agents);
+        EXPECT_EQ(a.start, b.start) << "the same city";
+        for (size_t i = 0; i < a.samples.size(); ++i) {
+            EXPECT_EQ(a.samples[i].hit, b.samples[i].hit) << "sample " << i;
+            EXPECT_EQ(a.samples[i].position, b.samples[i].position) << "sample " << i;
+        }
+    };
+
+    load(2); // the respawn
+    const Walkways respawned = look();
+    EXPECT_EQ(respawned.builds, 0) << "made from the kept tiles";
+    same(first, respawned);
+    NavMesh& nav = rt.activeScene()->Service<NavMesh>();
+    EXPECT_GT(nav.activeAgentCount(), 0) << "the crowd gathers round the player again";
+    ASSERT_TRUE(first.samples[0].hit) << "the plaza is walkable";
+
+    // Another city has other walkways, built for it and then kept beside the first.
+    rt.scenes().Register({"World Elsewhere", -1, [](SceneBuild& build) { PlanWorld(build, 99); }});
+    load("World Elsewhere");
+    const Walkways elsewhere = look();
+    EXPECT_EQ(elsewhere.builds, 1);
+    EXPECT_NE(elsewhere.polygons, first.polygons) << "another city's walkways";
+    load("World Elsewhere");
+    EXPECT_EQ(look().builds, 0);
+    load(2);
+    const Walkways back = look();
+    EXPECT_EQ(back.builds, 0);
+    same(first, back);
 }
 
 } // namespace

@@ -67,6 +67,10 @@ struct NavMesh::Impl {
     std::unique_ptr<dtQueryFilter> filter;
 
     bool Plan(const NavMeshBuildSettings& s);
+    // Drops the mesh, its query and crowd, and the build plan.
+    void Reset();
+    bool Load(const NavMeshData& data);
+    std::shared_ptr<NavMeshData> Save(const NavMeshBuildSettings& s) const;
     // False once every tile has been built (or the mesh could not be made).
     bool BuildNextTile(const NavMeshBuildSettings& s);
 

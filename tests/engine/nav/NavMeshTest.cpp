@@ -1,6 +1,8 @@
 // Building the navigation mesh from marked geometry, sliced or at once, and sampling it.
 #include "engine/nav/NavMesh.h"
 #include "engine/base/Log.h"
+#include "engine/base/NonFinite.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSource.h"
 #include "engine/physics/Collider.h"
 #include "engine/scene/Runtime.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace nagar {
 namespace {
@@ -184,6 +188,121 @@ TEST(NavMeshBuild, NothingWalkableOrBadSettingsFailWithAMessage) {
         LogCapture log;
         EXPECT_EQ(ramp.Build(), pitch < 45) << "pitch " << pitch;
     }
+}
+
+// Several tiles (9.6 m each), a block to walk round and a wall across the plaza's north half.
+NavMeshBuildSettings TiledSettings() {
+    NavMeshBuildSettings s;
+    s.tileSize = 32;
+    s.agentRadius = 0.5f;
+    return s;
+}
+void AddWalledPlaza(NavMesh& nav) {
+    AddPlaza(nav);
+    nav.AddBox({0, 1, 10}, {24, 2, 1}, Quat::Identity(), false);
+}
+
+TEST(NavMeshData, AMeshMadeFromAnotherMeshsTilesIsTheSameMesh) {
+    auto source = std::make_unique<Runtime>();
+    Scene& built = source->CreateScene("Built");
+    NavMesh& a = built.Service<NavMesh>();
+    EXPECT_EQ(a.data(), nullptr) << "nothing built yet";
+    AddWalledPlaza(a);
+    ASSERT_TRUE(a.BeginBuild(TiledSettings()));
+    EXPECT_EQ(a.data(), nullptr) << "half a mesh is not handed out";
+    while (!a.BuildStep(1)) {
+    }
+    std::shared_ptr<const NavMeshData> data = a.data();
+    ASSERT_NE(data, nullptr);
+    ASSERT_GT(a.tileCount(), 4);
+    EXPECT_EQ(int(data->tiles.size()), a.tileCount());
+    EXPECT_EQ(a.buildCount(), 1);
+
+    Runtime rt;
+    Scene& scene = rt.CreateScene("Loaded");
+    NavMesh& b = scene.Service<NavMesh>();
+    ASSERT_TRUE(b.Load(*data));
+    EXPECT_TRUE(b.built());
+    EXPECT_FALSE(b.building());
+    EXPECT_EQ(b.buildCount(), 0) << "made from the tiles, not built";
+    EXPECT_EQ(b.tileCount(), a.tileCount());
+    EXPECT_EQ(b.polygonCount(), a.polygonCount());
+    EXPECT_EQ(b.buildSettings().tileSize, 32);
+    EXPECT_EQ(b.buildSettings().agentRadius, 0.5f);
+    const Vec3 points[] = {{8, 0, 8}, {23, 0, 5}, {2.8f, 0, 0}, {0, 3, 10}, {-19.9f, 0, -19.9f}, {50, 0, 50}};
+    for (const Vec3& p : points) {
+        SCOPED_TRACE(ValueText(p));
+        NavMeshHit ha, hb;
+        ASSERT_EQ(a.SamplePosition(p, 5, &ha), b.SamplePosition(p, 5, &hb));
+        EXPECT_EQ(ha.position, hb.position);
+        EXPECT_EQ(ha.distance, hb.distance);
+    }
+
+    // The same walk on either mesh: round the block and the wall, step for step.
+    auto walker = [](Scene& s) -> NavAgent& {
+        SceneObject& o = s.CreateObject("Walker");
+        o.transform().SetPosition({0, 0, -8});
+        NavAgent& agent = o.AddComponent<NavAgent>();
+        agent.SetDestination({2, 0, 16});
+        return agent;
+    };
+    NavAgent& onBuilt = walker(built);
+    NavAgent& onLoaded = walker(scene);
+    for (int i = 0; i < 60 * 20; ++i) {
+        built.Step(1.0f / 60.0f);
+        scene.Step(1.0f / 60.0f);
+        ASSERT_EQ(onBuilt.transform().position(), onLoaded.transform().position()) << "frame " << i;
+    }
+    EXPECT_EQ(onLoaded.pathStatus(), NavPathStatus::Complete);
+    EXPECT_LT(Vec3::Distance(onLoaded.transform().position(), {2, 0, 16}), 0.3f);
+
+    // The tiles stand on their own: the mesh they came from goes, and the copy makes more meshes,
+    // over a mesh that is there already too, its agents carrying on.
+    source.reset();
+    ASSERT_TRUE(b.Load(*data));
+    EXPECT_EQ(b.tileCount(), int(data->tiles.size()));
+    onLoaded.SetDestination({-15, 0, -15});
+    for (int i = 0; i < 60 * 15; ++i) scene.Step(1.0f / 60.0f);
+    EXPECT_LT(Vec3::Distance(onLoaded.transform().position(), {-15, 0, -15}), 0.3f);
+    Runtime third;
+    NavMesh& c = third.CreateScene("Third").Service<NavMesh>();
+    ASSERT_TRUE(c.Load(*data));
+    EXPECT_EQ(c.polygonCount(), b.polygonCount());
+}
+
+TEST(NavMeshData, TilesThatDoNotFitAreRefusedAndLeaveNoMesh) {
+    Runtime rt;
+    NavMesh& nav = rt.CreateScene("Fixture").Service<NavMesh>();
+    AddWalledPlaza(nav);
+    ASSERT_TRUE(nav.Build(TiledSettings()));
+    const NavMeshData good = *nav.data();
+    struct Case {
+        const char* what;
+        void (*spoil)(NavMeshData&);
+    };
+    const Case cases[] = {
+        {"no tiles", [](NavMeshData& d) { d.tiles.clear(); }},
+        {"a tile cut short", [](NavMeshData& d) { d.tiles[1].bytes.resize(d.tiles[1].bytes.size() / 2); }},
+        {"a tile cut to less than its header", [](NavMeshData& d) { d.tiles[0].bytes.resize(8); }},
+        {"not a tile", [](NavMeshData& d) { std::memset(d.tiles[0].bytes.data(), 0x5a, 8); }},
+        {"a tile twice", [](NavMeshData& d) { d.tiles.push_back(d.tiles.front()); }},
+        {"no room for tiles", [](NavMeshData& d) { d.maxTiles = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(nav.Load(good));
+        NavMeshData bad = good;
+        c.spoil(bad);
+        LogCapture log;
+        EXPECT_FALSE(nav.Load(bad));
+        EXPECT_TRUE(log.Contains("cannot be loaded"));
+        EXPECT_FALSE(nav.built());
+        EXPECT_EQ(nav.tileCount(), 0);
+        EXPECT_EQ(nav.polygonCount(), 0);
+        EXPECT_FALSE(nav.SamplePosition({8, 0, 8}, 5, nullptr));
+        EXPECT_EQ(nav.data(), nullptr);
+    }
+    EXPECT_TRUE(nav.Load(good)) << "and good tiles still load after";
 }
 
 } // namespace

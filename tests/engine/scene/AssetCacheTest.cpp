@@ -47,6 +47,19 @@ TEST(AssetCacheTest, EachKindAndSeedIsMadeOnceAndSharedAfter) {
     EXPECT_EQ(cache.size(), 4u);
 }
 
+TEST(AssetCacheTest, FindHandsOutOnlyWhatWasMade) {
+    AssetCache cache;
+    EXPECT_EQ(cache.Find<Tone>("Voice", 1), nullptr);
+    EXPECT_EQ(cache.size(), 0u) << "looking makes nothing";
+    auto made = cache.Get("Voice", 1, [] { return std::make_shared<const Tone>(Tone{{3.0f}}); });
+    EXPECT_EQ(cache.Find<Tone>("Voice", 1), made);
+    EXPECT_EQ(cache.Find<Tone>("Voice", 2), nullptr);
+    EXPECT_EQ(cache.Find<int>("Voice", 1), nullptr) << "another type under the same name is not it";
+    cache.Get("Count", 0, [] { return 5; });
+    ASSERT_NE(cache.Find<int>("Count", 0), nullptr);
+    EXPECT_EQ(*cache.Find<int>("Count", 0), 5);
+}
+
 TEST(AssetCacheTest, SeedsFollowTheExactValues) {
     EXPECT_EQ(AssetCache::SeedOf({0.5f, 16, 10}), AssetCache::SeedOf({0.5f, 16, 10}));
     EXPECT_NE(AssetCache::SeedOf({0.5f, 16, 10}), AssetCache::SeedOf({0.5f, 10, 16})) << "order counts";
