@@ -535,7 +535,8 @@ void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info) {
     AddSlices(build, cb);
 }
 
-void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info, std::function<uint64_t(Scene&)> seedOf) {
+void AddCitySlices(SceneBuild& build, std::shared_ptr<CityInfo> info,
+                   std::function<uint64_t(Scene&)> seedOf) {
     auto cb = std::make_shared<CityBuild>();
     cb->info = info ? std::move(info) : std::make_shared<CityInfo>();
     cb->seedOf = seedOf ? std::move(seedOf) : DrawCitySeed;

@@ -295,9 +295,8 @@ void AddWalkwaySlices(SceneBuild& build, std::shared_ptr<CityInfo> city) {
             run(scene);
             NavMesh& nav = scene.Service<NavMesh>();
             if (!last || !city->layout || !nav.built()) return;
-            std::shared_ptr<const NavMeshData> data = nav.data();
             scene.runtime().assets().Get(kWalkwaysMesh, WalkwaysKey(*city->layout, settings),
-                                         [&data] { return data; });
+                                         [&nav] { return nav.data(); });
         });
     }
 }

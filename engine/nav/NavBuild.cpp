@@ -52,19 +52,18 @@ bool TileBytesFit(const std::vector<unsigned char>& bytes) {
     dtMeshHeader h;
     std::memcpy(&h, bytes.data(), sizeof h);
     if (h.magic != DT_NAVMESH_MAGIC || h.version != DT_NAVMESH_VERSION) return false;
-    const int counts[] = {h.vertCount,      h.polyCount,       h.maxLinkCount, h.detailMeshCount,
+    const int counts[] = {h.vertCount,       h.polyCount,      h.maxLinkCount, h.detailMeshCount,
                           h.detailVertCount, h.detailTriCount, h.bvNodeCount,  h.offMeshConCount};
     for (int c : counts)
         if (c < 0) return false;
     auto align4 = [](uint64_t n) { return (n + 3) & ~uint64_t(3); };
-    const uint64_t need = align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * uint64_t(h.vertCount)) +
-                          align4(sizeof(dtPoly) * uint64_t(h.polyCount)) +
-                          align4(sizeof(dtLink) * uint64_t(h.maxLinkCount)) +
-                          align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount)) +
-                          align4(sizeof(float) * 3 * uint64_t(h.detailVertCount)) +
-                          align4(4 * uint64_t(h.detailTriCount)) +
-                          align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount)) +
-                          align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount));
+    const uint64_t need =
+        align4(sizeof(dtMeshHeader)) + align4(sizeof(float) * 3 * uint64_t(h.vertCount)) +
+        align4(sizeof(dtPoly) * uint64_t(h.polyCount)) + align4(sizeof(dtLink) * uint64_t(h.maxLinkCount)) +
+        align4(sizeof(dtPolyDetail) * uint64_t(h.detailMeshCount)) +
+        align4(sizeof(float) * 3 * uint64_t(h.detailVertCount)) + align4(4 * uint64_t(h.detailTriCount)) +
+        align4(sizeof(dtBVNode) * uint64_t(h.bvNodeCount)) +
+        align4(sizeof(dtOffMeshConnection) * uint64_t(h.offMeshConCount));
     return need <= bytes.size();
 }
 
@@ -332,7 +331,8 @@ std::shared_ptr<NavMeshData> NavMesh::Impl::Save(const NavMeshBuildSettings& s) 
     out->tileHeight = params.tileHeight;
     out->maxTiles = params.maxTiles;
     out->maxPolys = params.maxPolys;
-    // The tiles' bytes as they were added: Detour rebuilds a tile's links whenever it is added.
+    // The tiles' bytes with the links Detour wrote into them, which it lays anew whenever a tile is
+    // added; each keeps its reference, so a mesh made from them hands out the same polygon refs.
     const dtNavMesh& m = *mesh;
     for (int i = 0; i < m.getMaxTiles(); ++i) {
         const dtMeshTile* tile = m.getTile(i);
