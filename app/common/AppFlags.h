@@ -136,7 +136,7 @@ struct FlagParseResult {
 
 // Reads `--name value` and `--name=value` forms, and `-x` for a switch with that short name. Refused, with
 // the first problem as the error: unknown flags, arguments that are not flags, a flag given twice (unless its
-// spec says the last wins; each value is still checked), a missing or empty value, a value on a switch,
+// FlagSpec says the last wins; each value is still checked), a missing or empty value, a value on a switch,
 // malformed numbers and values out of range.
 FlagParseResult ParseFlags(std::span<const FlagSpec> specs, std::span<const char* const> args);
 // The same for main's arguments; argv[0] is the program and is skipped.
